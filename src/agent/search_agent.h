@@ -1,0 +1,93 @@
+// The single object through which the commands drive the engine: position, limits, the running
+// flag, the transposition tables and the search thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <pthread.h>
+#include <string>
+#include <vector>
+
+#include "agent/transposition_table.h"
+#include "board/board.h"
+
+enum SearchMode : int32_t {
+    TIME_CONTROL = 0,
+    FIXED_DEPTH = 1,
+    MOVES_TO_GO = 2,
+    MOVE_TIME = 3,
+    SEARCH_MOVES = 4,
+    INFINITE = 5
+};
+
+enum HashFlag : int32_t { LOWER_BOUND = 0, UPPER_BOUND = 1, EXACT = 2 };
+
+class SearchAgent {
+public:
+    struct HashData {
+        int32_t value = 0;
+        int32_t depth = 0;
+        int32_t flag = LOWER_BOUND;
+        Move move = EMPTY_MOVE;
+    };
+    typedef TranspositionTable<uint64_t, HashData> Table;
+
+    static SearchAgent& getInstance() {
+        if (instance == nullptr) instance = new SearchAgent();
+        return *instance;
+    }
+
+    void createHashTable();
+    void resizeHash(int64_t megabytes);
+    void clearHash();
+    void setPositionFromFen(const std::string& fen);
+    void setPositionFromMoves(const std::string& moves);
+    void newGame();
+    void startSearch();
+    void stopSearch();
+    int32_t getTimeToSearch();
+    void setThreadNumber(int32_t count) { threadNumber = count; }
+
+    bool hashPut(const Board& board, int32_t value, int32_t depth, int32_t ply, int32_t mateThreshold,
+                 int32_t flag, const Move& move);
+    bool hashGet(const Board& board, HashData& data);
+
+    // The table in use, or nullptr when currentTable lies outside the list.
+    Table* table() { return currentTable < hashTables.size() ? hashTables[currentTable] : nullptr; }
+
+    // Stops a running search and waits until its thread has ended; returns at once when idle.
+    void stopAndWait();
+    // Waits for a search thread that has finished or is finishing (the flag is already clear).
+    void joinSearchThread();
+    // Releases the current table at shutdown.
+    void releaseTables();
+
+    Board board;
+    int32_t searchMode;
+    std::atomic<bool> searchInProgress;
+    int64_t hashSize;
+    int32_t threadNumber;
+    int32_t whiteTime;
+    int32_t whiteIncrement;
+    int32_t blackTime;
+    int32_t blackIncrement;
+    int32_t depth;
+    int32_t movesToGo;
+    int32_t moveTime;
+    uint64_t currentTable;
+    std::vector<Table*> hashTables;
+
+    // The board the next search thread searches: taken on the command thread before the thread
+    // starts, so a later "position" cannot change it under the search.
+    Board searchBoard;
+
+private:
+    SearchAgent();
+    static SearchAgent* instance;
+
+    pthread_t searchThreadHandle;
+    bool searchThreadRunning;
+};
+
+// Entry of the search thread; the argument is the agent.
+void* searchThread(void* agent);

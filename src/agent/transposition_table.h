@@ -1,0 +1,70 @@
+// Single-slot, always-replace hash table indexed by the low bits of the key.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <type_traits>
+
+template <typename Key, typename Data>
+struct HashEntry {
+    Key key;
+    Data data;
+};
+
+// Number of slots for a size in megabytes: the largest power of two P with 32 * P <= size * 2^20,
+// one slot for size 0. Unsigned 64-bit throughout, so both builds agree.
+inline uint64_t hashEntryCountFor(uint64_t megabytes) {
+    uint64_t target = megabytes * 32768ULL;  // megabytes * 2^20 / 32
+    if (target == 0) return 1;
+    uint64_t count = 1;
+    while (count <= target / 2) count <<= 1;
+    return count;
+}
+
+template <typename Key, typename Data>
+class TranspositionTable {
+public:
+    typedef HashEntry<Key, Data> Entry;
+    static_assert(std::is_trivially_copyable_v<Entry>, "slots are cleared bytewise");
+
+    TranspositionTable(int64_t megabytes, const std::string& tableName)
+        : memorySize(megabytes), name(tableName), entryCount(0), indexMask(0), entries(nullptr), writes(0) {
+        uint64_t count = hashEntryCountFor(megabytes < 0 ? 0 : static_cast<uint64_t>(megabytes));
+        // A 32-bit process cannot address tables of some sizes at all: that is the same
+        // failure as an allocation that the system refuses.
+        if (count > SIZE_MAX / sizeof(Entry)) failAllocation();
+        entries = static_cast<Entry*>(std::calloc(static_cast<size_t>(count), sizeof(Entry)));
+        if (entries == nullptr) failAllocation();
+        entryCount = count;
+        indexMask = count - 1;
+        for (uint64_t i = 0; i < count; ++i) entries[i].data = Data();
+        clear();
+    }
+
+    TranspositionTable(const TranspositionTable&) = delete;
+    TranspositionTable& operator=(const TranspositionTable&) = delete;
+
+    virtual ~TranspositionTable() { std::free(entries); }
+
+    void clear() { std::memset(static_cast<void*>(entries), 0, static_cast<size_t>(entryCount) * sizeof(Entry)); }
+
+    Entry& getEntry(Key key) { return entries[static_cast<size_t>(key & indexMask)]; }
+
+    int64_t memorySize;
+    std::string name;
+    uint64_t entryCount;
+    uint64_t indexMask;
+    Entry* entries;
+    uint64_t writes;
+
+private:
+    [[noreturn]] static void failAllocation() {
+        std::fputs("Failed to allocate memory for transposition table.\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+};

@@ -1,0 +1,109 @@
+// One chess position with the keys of the game line that led to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "board/tables.h"
+#include "board/types.h"
+
+class MoveIterator;
+
+// Undo record of one move or null move.
+struct MoveBackup {
+    bool whiteCastledKingSide;
+    bool whiteCastledQueenSide;
+    bool blackCastledKingSide;
+    bool blackCastledQueenSide;
+    bool hasCapture;
+    bool hasPromotion;
+    uint64_t key;
+    Piece capturedPiece;
+    Square capturedSquare;
+    CastleRight whiteCastleRights;
+    CastleRight blackCastleRights;
+    Square enPassant;
+    Piece movingPiece;
+    Square from;
+    Square to;
+    int32_t halfMoveClock;
+};
+
+constexpr int KEY_HISTORY_SIZE = 1024;
+
+// Highest move counter a position set up from outside may keep. The search adds at most about
+// sixty plies on top, so the key history can never be indexed past its end; a longer game line
+// drops its oldest keys, which no repetition can involve any more.
+constexpr int32_t MAX_GAME_COUNTER = 768;
+
+inline constexpr const char* START_POSITION_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+class Board {
+public:
+    Board();
+    Board(const Board&) = default;
+    Board& operator=(const Board&) = default;
+    virtual ~Board();
+
+    // FEN, diagram and keys.
+    void loadFromFen(const std::string& fen);
+    void setStartPosition();
+    void printBoard(const std::string& prefix) const;
+    uint64_t getKey() const { return key; }
+    uint64_t generateKey() const;
+
+    // Attacks and generation.
+    Bitboard getBishopAttacks(Square square, Bitboard occupancy) const;
+    Bitboard getRookAttacks(Square square, Bitboard occupancy) const;
+    Bitboard getQueenAttacks(Square square) const;
+    bool isAttacked(PieceColor color, PieceType type) const;
+    bool canCastle(PieceColor color, CastleRight side) const;
+    void generateCaptures(MoveIterator& moves, PieceColor color) const;
+    void generateNonCaptures(MoveIterator& moves, PieceColor color) const;
+
+    // Making and taking back moves.
+    void doMove(const Move& move, MoveBackup& backup);
+    void undoMove(const MoveBackup& backup);
+    void doNullMove(MoveBackup& backup);
+    void undoNullMove(const MoveBackup& backup);
+    void loadFromMoves(const std::string& moves);
+    // Plays a blank-separated coordinate move list from the current position, stopping at the
+    // first token that is not a legal move here; returns the number of moves played.
+    int playMoves(const std::string& moves);
+
+    // The legal move of this position with these squares and promotion, if there is one.
+    // Outside text is only ever played through this test.
+    bool findLegalMove(Square from, Square to, int32_t promotionPiece, Move& found);
+    bool hasLegalMove();
+
+    // Self-test report and its clock.
+    void perft();
+    static int64_t getTickCount();
+
+    Bitboard occupancy() const { return colorPieces[WHITE] | colorPieces[BLACK]; }
+
+    uint64_t key;
+    Bitboard pieces[13];
+    CastleRight castleRights[2];
+    bool hasCastled[2];
+    Square enPassant;
+    PieceColor sideToMove;
+    Piece squares[64];
+    Bitboard colorPieces[2];
+    uint64_t keyHistory[KEY_HISTORY_SIZE];
+    int32_t moveCounter;
+    int32_t halfMoveClock;
+
+private:
+    void putPiece(Piece piece, Square square);
+    void liftPiece(Piece piece, Square square);
+    void storeHistory();
+    void keepHistoryRoom();
+};
+
+// Coordinate text of a move ("e2e4", "e7e8q"); empty for the absence of a move.
+std::string moveToString(const Move& move);
+
+// Leaf count of the legal move tree to the given depth (moves that leave the mover in check
+// are dropped). A test and benchmark of move generation, not part of the protocol.
+uint64_t legalPerft(Board& board, int depth);

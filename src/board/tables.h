@@ -1,0 +1,141 @@
+// Fixed lookup tables on which generation, making moves, evaluation and ordering index,
+// and the three bit operations. All are built at compile time and never written.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <string>
+
+#include "board/types.h"
+
+// One character per Piece code; the alphabet of FEN placement and of the diagram.
+inline constexpr char pieceChar[] = "PNBRQKpnbrqk ";
+
+namespace tables_detail {
+
+constexpr bool onBoard(int file, int rank) {
+    return file >= 0 && file < 8 && rank >= 0 && rank < 8;
+}
+
+constexpr Bitboard bitAt(int file, int rank) {
+    return onBoard(file, rank) ? (Bitboard(1) << (rank * 8 + file)) : 0;
+}
+
+template <typename F>
+constexpr std::array<Bitboard, 64> perSquare(F f) {
+    std::array<Bitboard, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = f(s % 8, s / 8, s);
+    return out;
+}
+
+// Squares reached from (file, rank) by repeating a step, the origin excluded.
+constexpr Bitboard ray(int file, int rank, int df, int dr) {
+    Bitboard b = 0;
+    for (int f = file + df, r = rank + dr; onBoard(f, r); f += df, r += dr) b |= bitAt(f, r);
+    return b;
+}
+
+constexpr std::array<std::array<Bitboard, 64>, 2> buildPawnMoves() {
+    std::array<std::array<Bitboard, 64>, 2> out{};
+    for (int s = 0; s < 64; ++s) {
+        int file = s % 8, rank = s / 8;
+        out[WHITE][s] = bitAt(file, rank + 1) | bitAt(file - 1, rank + 1) | bitAt(file + 1, rank + 1) |
+                        (rank == 1 ? bitAt(file, rank + 2) : 0);
+        out[BLACK][s] = bitAt(file, rank - 1) | bitAt(file - 1, rank - 1) | bitAt(file + 1, rank - 1) |
+                        (rank == 6 ? bitAt(file, rank - 2) : 0);
+    }
+    return out;
+}
+
+}  // namespace tables_detail
+
+inline constexpr std::array<Bitboard, 64> squareToBitboard =
+    tables_detail::perSquare([](int, int, int s) { return Bitboard(1) << s; });
+
+inline constexpr std::array<int32_t, 64> squareRank = [] {
+    std::array<int32_t, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = s / 8;
+    return out;
+}();
+
+inline constexpr std::array<int32_t, 64> squareFile = [] {
+    std::array<int32_t, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = s % 8;
+    return out;
+}();
+
+// Square names "a1".."h8"; there is no entry for NO_SQUARE.
+extern const std::array<std::string, 64> squareToString;
+
+inline constexpr PieceColor pieceColor[13] = {WHITE, WHITE, WHITE, WHITE, WHITE, WHITE, BLACK,
+                                              BLACK, BLACK, BLACK, BLACK, BLACK, COLOR_NONE};
+
+inline constexpr PieceType pieceType[13] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING, PAWN,
+                                            KNIGHT, BISHOP, ROOK, QUEEN, KING, PIECETYPE_NONE};
+
+inline constexpr Piece makePiece[3][7] = {
+    {WHITE_PAWN, WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK, WHITE_QUEEN, WHITE_KING, EMPTY},
+    {BLACK_PAWN, BLACK_KNIGHT, BLACK_BISHOP, BLACK_ROOK, BLACK_QUEEN, BLACK_KING, EMPTY},
+    {EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY}};
+
+inline constexpr int32_t pieceValue[13] = {100, 318, 325, 520, 975, 10000, 100,
+                                           318, 325, 520, 975, 10000, 0};
+
+inline constexpr int32_t castleRightIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+inline constexpr std::array<std::array<Bitboard, 64>, 2> pawnMoves = tables_detail::buildPawnMoves();
+
+inline constexpr std::array<Bitboard, 64> knightMoves = tables_detail::perSquare([](int f, int r, int) {
+    using tables_detail::bitAt;
+    return bitAt(f + 1, r + 2) | bitAt(f + 2, r + 1) | bitAt(f + 2, r - 1) | bitAt(f + 1, r - 2) |
+           bitAt(f - 1, r - 2) | bitAt(f - 2, r - 1) | bitAt(f - 2, r + 1) | bitAt(f - 1, r + 2);
+});
+
+inline constexpr std::array<Bitboard, 64> kingMoves = tables_detail::perSquare([](int f, int r, int) {
+    using tables_detail::bitAt;
+    return bitAt(f - 1, r - 1) | bitAt(f, r - 1) | bitAt(f + 1, r - 1) | bitAt(f - 1, r) | bitAt(f + 1, r) |
+           bitAt(f - 1, r + 1) | bitAt(f, r + 1) | bitAt(f + 1, r + 1);
+});
+
+inline constexpr std::array<Bitboard, 64> rankMask = tables_detail::perSquare(
+    [](int f, int r, int) { return tables_detail::ray(f, r, 1, 0) | tables_detail::ray(f, r, -1, 0); });
+
+inline constexpr std::array<Bitboard, 64> fileMask = tables_detail::perSquare(
+    [](int f, int r, int) { return tables_detail::ray(f, r, 0, 1) | tables_detail::ray(f, r, 0, -1); });
+
+// The a1-h8 direction.
+inline constexpr std::array<Bitboard, 64> diagonalMask = tables_detail::perSquare(
+    [](int f, int r, int) { return tables_detail::ray(f, r, 1, 1) | tables_detail::ray(f, r, -1, -1); });
+
+// The h1-a8 direction.
+inline constexpr std::array<Bitboard, 64> antiDiagonalMask = tables_detail::perSquare(
+    [](int f, int r, int) { return tables_detail::ray(f, r, -1, 1) | tables_detail::ray(f, r, 1, -1); });
+
+// The square and every square above it.
+inline constexpr std::array<Bitboard, 64> upperMask =
+    tables_detail::perSquare([](int, int, int s) { return ~Bitboard(0) << s; });
+
+// Every square below the square.
+inline constexpr std::array<Bitboard, 64> lowerMask =
+    tables_detail::perSquare([](int, int, int s) { return (Bitboard(1) << s) - 1; });
+
+// Squares that must be empty between king and rook, by colour and side.
+inline constexpr Bitboard castleSquares[2][4] = {
+    {0, 0x60ULL, 0xEULL, 0},
+    {0, 0x6000000000000000ULL, 0x0E00000000000000ULL, 0}};
+
+inline constexpr Bitboard centerSquares = 0x1818000000ULL;
+
+// Lowest set bit, or NO_SQUARE for the empty set.
+inline Square bitScanForward(Bitboard b) {
+    return b ? std::countr_zero(b) : NO_SQUARE;
+}
+
+// Highest set bit; callers never pass the empty set.
+inline Square bitScanReverse(Bitboard b) {
+    return 63 - std::countl_zero(b);
+}
+
+inline int32_t bitCount(Bitboard b) {
+    return std::popcount(b);
+}
