@@ -77,9 +77,18 @@ public:
     uint64_t currentTable;
     std::vector<Table*> hashTables;
 
-    // The board the next search thread searches: taken on the command thread before the thread
-    // starts, so a later "position" cannot change it under the search.
+    // What the search thread takes from the agent, fixed on the command thread before the thread
+    // starts, so later commands cannot change it under the search.
+    struct SearchLimits {
+        bool untimed = true;
+        bool infinite = false;
+        int32_t maxDepth = 80;
+        int64_t timeBudget = 0;
+    };
     Board searchBoard;
+    SearchLimits limits;
+    // The limits the current searchMode gives a search.
+    SearchLimits limitsForMode();
 
 private:
     SearchAgent();

@@ -1,0 +1,3 @@
+#include "search/simple_pv_search.h"
+
+void SimplePVSearch::run() {}

@@ -1,0 +1,41 @@
+#include "search/simple_pv_search.h"
+
+#include <ctime>
+#include <cstring>
+
+#include "agent/search_agent.h"
+
+SimplePVSearch::SimplePVSearch(SearchAgent* searchAgent)
+    : agent(searchAgent),
+      maxDepth(80),
+      score(0),
+      timeBudget(0),
+      startTime(0),
+      nodes(0),
+      elapsed(0),
+      untimed(true),
+      infinite(false),
+      evaluator(),
+      deadline(0),
+      rootMoves() {
+    for (auto& ply : killerMoves) ply[0] = ply[1] = EMPTY_MOVE;
+    std::memset(historyTable, 0, sizeof(historyTable));
+}
+
+SimplePVSearch::~SimplePVSearch() = default;
+
+bool SimplePVSearch::shouldStop(bool searchingFlag) {
+    if (!searchingFlag) return true;
+    if (untimed) return false;
+    if (infinite) return false;
+    if ((nodes & 1000) == 1000) return false;
+    return static_cast<int64_t>(std::clock()) >= deadline;
+}
+
+int32_t SimplePVSearch::clockMs() {
+    return static_cast<int32_t>(std::clock() / 1000);
+}
+
+bool SimplePVSearch::searching() {
+    return agent->searchInProgress.load(std::memory_order_relaxed);
+}
