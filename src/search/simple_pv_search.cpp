@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "agent/search_agent.h"
+#include "board/cpu_clock.h"
 
 SimplePVSearch::SimplePVSearch(SearchAgent* searchAgent)
     : agent(searchAgent),
@@ -17,6 +18,7 @@ SimplePVSearch::SimplePVSearch(SearchAgent* searchAgent)
       infinite(false),
       evaluator(),
       deadline(0),
+      wallDeadline(0),
       rootMoves() {
     for (auto& ply : killerMoves) ply[0] = ply[1] = EMPTY_MOVE;
     std::memset(historyTable, 0, sizeof(historyTable));
@@ -29,11 +31,11 @@ bool SimplePVSearch::shouldStop(bool searchingFlag) {
     if (untimed) return false;
     if (infinite) return false;
     if ((nodes & 1000) == 1000) return false;
-    return static_cast<int64_t>(std::clock()) >= deadline;
+    return processClock() >= deadline || wallClock() >= wallDeadline;
 }
 
 int32_t SimplePVSearch::clockMs() {
-    return static_cast<int32_t>(std::clock() / 1000);
+    return static_cast<int32_t>(processClock() / 1000);
 }
 
 bool SimplePVSearch::searching() {

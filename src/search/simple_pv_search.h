@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "board/board.h"
 #include "eval/evaluator.h"
 #include "ordering/move_list.h"
 
 class SearchAgent;
+
+// The score as the progress lines write it: "cp <n>", or "mate <n>" beyond 19700.
+std::string searchScoreText(int32_t score);
 
 constexpr int32_t MAX_PV = 80;
 
@@ -22,6 +26,16 @@ struct PvLine {
     void empty() {
         count = 0;
         moves[0] = NULL_LINE_MOVE;
+    }
+
+    // This line becomes the move followed by the child's line.
+    void take(const Move& move, const PvLine& child) {
+        moves[0] = move;
+        int32_t n = child.count;
+        if (n > MAX_PV - 1) n = MAX_PV - 1;
+        if (n < 0) n = 0;
+        for (int32_t i = 0; i < n; ++i) moves[i + 1] = child.moves[i];
+        count = n + 1;
     }
 };
 
@@ -55,6 +69,10 @@ public:
     bool infinite;
     Evaluator evaluator;
     int64_t deadline;
+    // Wall-clock twin of deadline: a timed search also stops when the interface's clock, not
+    // only the processor clock, says the budget is spent (a loaded machine gives the process
+    // less processor time than wall time).
+    int64_t wallDeadline;
     MoveIterator rootMoves;
     Move killerMoves[MAX_PV][2];
     int32_t historyTable[13][64];
@@ -62,5 +80,7 @@ public:
 private:
     bool searching();
     void updateKillersAndHistory(const Board& position, const Move& move, int32_t depth, int32_t ply);
-    void writeProgress(Board& position, int32_t depth, const PvLine& line, int32_t totalTime);
+    bool isDrawBelowRoot(const Board& position, int32_t ply) const;
+    void writeProgress(const Board& position, int32_t depth, const PvLine& line, int32_t totalTime,
+                       int32_t shownScore);
 };

@@ -1,0 +1,40 @@
+#include "agent/search_agent.h"
+#include "search/simple_pv_search.h"
+
+int32_t SimplePVSearch::quiescence(Board& position, int32_t alpha, int32_t beta, int32_t depthLeft, PvLine& line) {
+    ++nodes;
+    if (shouldStop(searching())) return 0;
+
+    const int32_t standPat = evaluator.evaluate(position);
+    if (standPat >= beta || depthLeft == 0) {
+        line.count = 0;
+        return beta;
+    }
+
+    PvLine localLine;
+    localLine.empty();
+
+    const PieceColor side = position.sideToMove;
+    MoveIterator moves;
+    position.generateCaptures(moves, side);
+    moves.scoreMoves(position, evaluator);
+
+    int32_t best = standPat >= alpha ? standPat : alpha;
+    MoveBackup backup;
+    while (Move* move = moves.next()) {
+        position.doMove(*move, backup);
+        if (position.isAttacked(side, KING)) {
+            position.undoMove(backup);
+            continue;
+        }
+        const int32_t v = -quiescence(position, -beta, -best, depthLeft - 1, localLine);
+        position.undoMove(backup);
+        if (shouldStop(searching())) return 0;
+        if (v >= beta) return beta;
+        if (v > best) {
+            line.take(*move, localLine);
+            best = v;
+        }
+    }
+    return best;
+}
