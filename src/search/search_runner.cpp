@@ -1,0 +1,27 @@
+#include "search/search_runner.h"
+
+#include "agent/search_agent.h"
+#include "board/cpu_clock.h"
+#include "search/simple_pv_search.h"
+#include "uci/output.h"
+
+SearchRun runSearchSync(const Board& board, int32_t depth) {
+    SearchAgent& agent = SearchAgent::getInstance();
+    agent.stopAndWait();
+    SearchRun result;
+    Output::setSink([&result](const std::string& text) { result.lines.push_back(text); });
+    agent.searchBoard = board;
+    if (SearchAgent::Table* t = agent.table()) t->writes = 0;
+    agent.searchInProgress.store(true, std::memory_order_relaxed);
+    {
+        SimplePVSearch search(&agent);
+        search.maxDepth = depth;
+        const int64_t start = processClock();
+        search.run();
+        result.cpuMicros = processClock() - start;
+        result.nodes = search.nodes;
+        result.score = search.getScore();
+    }
+    Output::setSink(nullptr);
+    return result;
+}
