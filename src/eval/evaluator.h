@@ -15,9 +15,22 @@ public:
 
     GameStage getGameStage(const Board& board) const;
     void setGameStage(GameStage stage) { gameStage = stage; }
+
+    // Score for the side to move; stores the stage it found, which getPieceValue then uses.
     int32_t evaluate(const Board& board);
+
+    // Sliding-piece mobility with the attack bonuses of one side.
     int32_t evalMobility(const Board& board, PieceColor side) const;
+
+    // Blended material value of a piece at the board's counter and the stored stage.
     int32_t getPieceValue(const Board& board, Piece piece) const;
+
+    // The other terms of one side, at the stored stage and the board's counter; evaluate sums
+    // their differences. A side other than WHITE or BLACK scores 0 in every term.
+    int32_t evalMaterial(const Board& board, PieceColor side) const;
+    int32_t evalPieceSquare(const Board& board, PieceColor side) const;
+    int32_t evalKingAndPawns(const Board& board, PieceColor side) const;
+    int32_t evalBishopPair(const Board& board, PieceColor side) const;
 
     GameStage gameStage;
 };

@@ -1,0 +1,182 @@
+#include "eval/evaluator.h"
+
+#include "board/tables.h"
+#include "eval/eval_tables.h"
+
+namespace {
+
+// Above this material difference an endgame is decided by material; mobility and the bishop
+// pair are not worth computing.
+constexpr int32_t LAZY_MARGIN = 299;
+
+constexpr int32_t CENTER_PAWN_BONUS = 15;
+constexpr int32_t FILE_PAWN_PENALTY = 15;
+constexpr int32_t LONELY_PAWN_PENALTY = 15;
+constexpr int32_t PASSED_PAWN_BONUS = 20;
+constexpr int32_t BISHOP_PAIR_BONUS = 30;
+constexpr int32_t KING_ZONE_ATTACK = 10;
+
+bool isSide(PieceColor side) {
+    return side == WHITE || side == BLACK;
+}
+
+// The slice for this counter and stage; only a negative counter, which the precomputed slices
+// do not cover, costs a fill of the caller's scratch slice.
+const BlendSlice& selectSlice(GameStage stage, int32_t counter, BlendSlice& scratch) {
+    if (stage == ENDGAME || counter > 59) return endgameSlice;
+    if (counter >= 0) return counterSlices[counter];
+    fillBlendSlice(scratch, counter);
+    return scratch;
+}
+
+struct MaterialAndSquares {
+    int32_t material;
+    int32_t squares;
+};
+
+// One pass over the side's pieces for the two blended terms.
+MaterialAndSquares materialAndSquares(const Board& board, PieceColor side, const BlendSlice& slice) {
+    MaterialAndSquares out{0, 0};
+    for (int type = PAWN; type <= KING; ++type) {
+        const Piece piece = makePiece[side][type];
+        const Bitboard set = board.pieces[piece];
+        out.material += bitCount(set) * slice.material[piece];
+        for (Bitboard b = set; b; b &= b - 1) out.squares += slice.square[piece][bitScanForward(b)];
+    }
+    return out;
+}
+
+int32_t castlingPart(const Board& board, PieceColor side, GameStage stage) {
+    if (stage == ENDGAME) return 0;
+    const bool opponentHasQueen = board.pieces[makePiece[opponent(side)][QUEEN]] != 0;
+    if (board.hasCastled[side]) return opponentHasQueen ? 30 : 20;
+    switch (board.castleRights[side]) {
+        case BOTH_SIDE_CASTLE:
+            return 5;
+        case NO_CASTLE:
+            return opponentHasQueen ? -30 : -20;
+        default:
+            return 0;
+    }
+}
+
+int32_t pawnPart(const Board& board, PieceColor side) {
+    const Bitboard own = board.pieces[makePiece[side][PAWN]];
+    const Bitboard enemy = board.pieces[makePiece[opponent(side)][PAWN]];
+    int32_t score = 0;
+    for (Bitboard b = own; b; b &= b - 1) {
+        const Square s = bitScanForward(b);
+        if (centerSquares & squareToBitboard[s]) score += CENTER_PAWN_BONUS;
+        // The mask of the file's first-rank square covers ranks 2 to 8 of the file, the pawn
+        // itself included, so every pawn off the first rank pays this.
+        if (own & fileMask[squareFile[s]]) score -= FILE_PAWN_PENALTY;
+        // Two separate tests: a neighbouring-file pawn anywhere, and any own pawn next to it.
+        if (!((own & adjacentFilesMask[s]) && (own & kingMoves[s]))) score -= LONELY_PAWN_PENALTY;
+        if (!(enemy & passedPawnMask[side][s])) score += PASSED_PAWN_BONUS;
+    }
+    return score;
+}
+
+int32_t bishopPair(const Board& board, PieceColor side) {
+    const Bitboard bishops = board.pieces[makePiece[side][BISHOP]];
+    return (bishops & lightSquares) && (bishops & darkSquares) ? BISHOP_PAIR_BONUS : 0;
+}
+
+}  // namespace
+
+Evaluator::Evaluator() : gameStage(OPENING) {}
+
+Evaluator::~Evaluator() = default;
+
+GameStage Evaluator::getGameStage(const Board& board) const {
+    const int32_t men = bitCount(board.occupancy());
+    const int32_t counter = board.moveCounter;
+    if (counter > 24) return men <= 14 ? ENDGAME : MIDDLEGAME;
+    return counter <= 16 && men > 27 ? OPENING : MIDDLEGAME;
+}
+
+int32_t Evaluator::getPieceValue(const Board& board, Piece piece) const {
+    if (static_cast<uint32_t>(piece) >= EMPTY) return 0;
+    const int32_t counter = board.moveCounter;
+    if (gameStage == ENDGAME || counter > 59) return endgamePieceValue[piece];
+    if (counter >= 0) return counterSlices[counter].material[piece];
+    return blendValue(pieceValue[piece], endgamePieceValue[piece], counter);
+}
+
+int32_t Evaluator::evaluate(const Board& board) {
+    gameStage = getGameStage(board);
+    const PieceColor us = board.sideToMove == BLACK ? BLACK : WHITE;
+    const PieceColor them = opponent(us);
+
+    BlendSlice scratch;
+    const BlendSlice& slice = selectSlice(gameStage, board.moveCounter, scratch);
+    const MaterialAndSquares ours = materialAndSquares(board, us, slice);
+    const MaterialAndSquares theirs = materialAndSquares(board, them, slice);
+
+    const int32_t material = ours.material - theirs.material;
+    const int32_t kingAndPawns = castlingPart(board, us, gameStage) + pawnPart(board, us) -
+                                 castlingPart(board, them, gameStage) - pawnPart(board, them);
+    const int32_t settled = material + (ours.squares - theirs.squares) + kingAndPawns;
+    if (gameStage == ENDGAME && (material > LAZY_MARGIN || material < -LAZY_MARGIN)) return settled;
+
+    return settled + (evalMobility(board, us) - evalMobility(board, them)) +
+           (bishopPair(board, us) - bishopPair(board, them));
+}
+
+int32_t Evaluator::evalMobility(const Board& board, PieceColor side) const {
+    if (!isSide(side)) return 0;
+    const PieceColor enemy = opponent(side);
+    const Bitboard occupancy = board.occupancy();
+
+    // Bishops are counted as one union, so squares two same-coloured bishops share count once.
+    Bitboard bishopAttacks = 0;
+    for (Bitboard b = board.pieces[makePiece[side][BISHOP]]; b; b &= b - 1)
+        bishopAttacks |= board.getBishopAttacks(bitScanForward(b), occupancy);
+    int32_t score = bitCount(bishopAttacks);
+    Bitboard attacked = bishopAttacks;
+
+    for (Bitboard b = board.pieces[makePiece[side][ROOK]]; b; b &= b - 1) {
+        const Bitboard a = board.getRookAttacks(bitScanForward(b), occupancy);
+        score += bitCount(a);
+        attacked |= a;
+    }
+    for (Bitboard b = board.pieces[makePiece[side][QUEEN]]; b; b &= b - 1) {
+        const Square s = bitScanForward(b);
+        const Bitboard a = board.getBishopAttacks(s, occupancy) | board.getRookAttacks(s, occupancy);
+        score += bitCount(a);
+        attacked |= a;
+    }
+    if (!attacked) return score;
+
+    score += bitCount(attacked & board.colorPieces[enemy]);
+
+    // A side without a king has no king zone to press on.
+    const Bitboard kings = board.pieces[makePiece[enemy][KING]];
+    if (kings) {
+        const Bitboard zone = kingMoves[bitScanForward(kings)] | (kings & (kings - 1));
+        score += KING_ZONE_ATTACK * bitCount(attacked & zone);
+    }
+    return score;
+}
+
+int32_t Evaluator::evalMaterial(const Board& board, PieceColor side) const {
+    if (!isSide(side)) return 0;
+    BlendSlice scratch;
+    return materialAndSquares(board, side, selectSlice(gameStage, board.moveCounter, scratch)).material;
+}
+
+int32_t Evaluator::evalPieceSquare(const Board& board, PieceColor side) const {
+    if (!isSide(side)) return 0;
+    BlendSlice scratch;
+    return materialAndSquares(board, side, selectSlice(gameStage, board.moveCounter, scratch)).squares;
+}
+
+int32_t Evaluator::evalKingAndPawns(const Board& board, PieceColor side) const {
+    if (!isSide(side)) return 0;
+    return castlingPart(board, side, gameStage) + pawnPart(board, side);
+}
+
+int32_t Evaluator::evalBishopPair(const Board& board, PieceColor side) const {
+    if (!isSide(side)) return 0;
+    return bishopPair(board, side);
+}
