@@ -1,0 +1,128 @@
+#include <limits>
+
+#include "board/board.h"
+#include "eval/evaluator.h"
+#include "ordering/move_list.h"
+
+namespace {
+
+constexpr int32_t IID_BONUS = 90000;
+constexpr int32_t HASH_BONUS = 80000;
+constexpr int32_t KILLER1_BONUS = 45000;
+constexpr int32_t KILLER2_BONUS = 40000;
+constexpr int32_t PROMOTION_CAPTURE_BONUS = 70000;
+constexpr int32_t PROMOTION_BONUS = 60000;
+constexpr int32_t GOOD_CAPTURE_BONUS = 55000;
+constexpr int32_t EQUAL_CAPTURE_BONUS = 50000;
+constexpr int32_t BAD_CAPTURE_BONUS = -9000;
+constexpr int32_t NON_CAPTURE_BONUS = 5000;
+
+bool onBoard(int32_t square) {
+    return static_cast<uint32_t>(square) < 64;
+}
+
+// The piece standing on a move's square; a record whose square lies off the board (it never
+// comes from the generators) reads as empty rather than outside the board.
+Piece pieceOn(const Board& board, int32_t square) {
+    return onBoard(square) ? board.squares[square] : EMPTY;
+}
+
+bool isCapture(const Board& board, const Move& move) {
+    return pieceOn(board, move.to) != EMPTY;
+}
+
+// Attacker minus victim, so the most valuable victim for the cheapest attacker scores lowest.
+int32_t captureBase(const Board& board, const Evaluator& evaluator, const Move& move) {
+    return evaluator.getPieceValue(board, pieceOn(board, move.from)) -
+           evaluator.getPieceValue(board, pieceOn(board, move.to));
+}
+
+bool isMove(const Move& special) {
+    return special.from != NO_SQUARE;
+}
+
+// History counters grow with the search; a sum past the 32-bit range saturates instead of
+// wrapping a quiet move to the front or back of the list.
+int32_t addSaturated(int32_t a, int32_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(sum);
+}
+
+int32_t captureTypeBonus(int32_t type) {
+    switch (type) {
+        case PROMOTION_CAPTURE:
+            return PROMOTION_CAPTURE_BONUS;
+        case GOOD_CAPTURE:
+            return GOOD_CAPTURE_BONUS;
+        case EQUAL_CAPTURE:
+            return EQUAL_CAPTURE_BONUS;
+        case BAD_CAPTURE:
+            return BAD_CAPTURE_BONUS;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+void MoveIterator::scoreMoves(const Board& board, const Evaluator& evaluator, int32_t ply, const Move& iidMove,
+                              const Move& hashMove, const Move& killer1, const Move& killer2,
+                              const int32_t (&historyTable)[13][64]) {
+    MoveList& l = *list;
+    const bool hasIid = isMove(iidMove);
+    const bool hasHash = isMove(hashMove);
+    for (uint64_t i = 0; i < l.size; ++i) {
+        Move& move = l.moves[i];
+
+        if (isCapture(board, move)) {
+            // The root list keeps the generator's score and is never rescored, so adding to it
+            // leaves root captures the difference below the generator's mark.
+            const int32_t base = captureBase(board, evaluator, move);
+            move.score = ply == 0 ? move.score + base : base;
+        }
+
+        if (hasIid && move.sameMove(iidMove)) {
+            move.type = IID_MOVE;
+            move.score += IID_BONUS;
+        } else if (hasHash && move.sameMove(hashMove)) {
+            move.type = HASH_MOVE;
+            move.score += HASH_BONUS;
+        } else if (move.sameMove(killer1)) {
+            move.type = KILLER1;
+            move.score += KILLER1_BONUS;
+        } else if (move.sameMove(killer2)) {
+            move.type = KILLER2;
+            move.score += KILLER2_BONUS;
+        }
+
+        switch (move.type) {
+            case PROMOTION:
+                move.score += PROMOTION_BONUS;
+                break;
+            case NON_CAPTURE: {
+                const int32_t row = pieceType[pieceOn(board, move.from)];
+                const int32_t history = onBoard(move.to) ? historyTable[row][move.to] : 0;
+                move.score = addSaturated(move.score + NON_CAPTURE_BONUS, history);
+                break;
+            }
+            default:
+                move.score += captureTypeBonus(move.type);
+                break;
+        }
+    }
+    sortMoves();
+    l.index = 0;
+}
+
+void MoveIterator::scoreMoves(const Board& board, const Evaluator& evaluator) {
+    MoveList& l = *list;
+    for (uint64_t i = 0; i < l.size; ++i) {
+        Move& move = l.moves[i];
+        if (isCapture(board, move)) move.score = captureBase(board, evaluator, move);
+        move.score += captureTypeBonus(move.type);
+    }
+    sortMoves();
+    l.index = 0;
+}
