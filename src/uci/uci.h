@@ -8,6 +8,8 @@
 
 #include "uci/uci_option.h"
 
+class SearchAgent;
+
 enum Command : int32_t {
     NONE = 0,
     QUIT = 1,
@@ -45,6 +47,10 @@ public:
     void setOptionCommand();
     void testCommand();
     void goCommand();
+
+    // The limits part of "go": writes the search mode and the values the line gives into the
+    // agent, without starting anything. goCommand is this followed by the search start.
+    static void readGoLimits(const std::string& goLine, SearchAgent& agent);
 
     int32_t command;
     std::string line;
