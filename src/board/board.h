@@ -6,6 +6,7 @@
 
 #include "board/tables.h"
 #include "board/types.h"
+#include "board/zobrist.h"
 
 class MoveIterator;
 
@@ -99,7 +100,32 @@ private:
     void liftPiece(Piece piece, Square square);
     void storeHistory();
     void keepHistoryRoom();
+    // Attack test of one square by the pieces of a colour; the pawn test looks from the
+    // viewer's side, which for a path square of castling is the castling colour.
+    bool squareAttacked(Square square, PieceColor attacker, PieceColor viewer, Bitboard occupied) const;
 };
+
+// The position's key components live in the bitboards, the squares and the key together; these
+// two keep all three in step.
+inline void Board::putPiece(Piece piece, Square square) {
+    const Bitboard bit = squareToBitboard[square];
+    pieces[piece] |= bit;
+    colorPieces[pieceColor[piece]] |= bit;
+    squares[square] = piece;
+    key ^= pieceKey[piece][square];
+}
+
+inline void Board::liftPiece(Piece piece, Square square) {
+    const Bitboard bit = squareToBitboard[square];
+    pieces[piece] &= ~bit;
+    colorPieces[pieceColor[piece]] &= ~bit;
+    squares[square] = EMPTY;
+    key ^= pieceKey[piece][square];
+}
+
+// Square named by the two characters of the text from the index on ("e4"), or NO_SQUARE when
+// they name none or the text is too short.
+Square parseSquare(const std::string& text, size_t at);
 
 // Coordinate text of a move ("e2e4", "e7e8q"); empty for the absence of a move.
 std::string moveToString(const Move& move);

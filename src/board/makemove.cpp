@@ -1,0 +1,321 @@
+#include <array>
+#include <cstring>
+
+#include "board/board.h"
+#include "ordering/move_list.h"
+#include "uci/string_util.h"
+
+namespace {
+
+// Castling rights of both colours as one four-bit index, white * 4 + black, the index of
+// castleKey.
+constexpr int32_t WHITE_KING_SIDE = KING_SIDE_CASTLE << 2;
+constexpr int32_t WHITE_QUEEN_SIDE = QUEEN_SIDE_CASTLE << 2;
+constexpr int32_t BLACK_KING_SIDE = KING_SIDE_CASTLE;
+constexpr int32_t BLACK_QUEEN_SIDE = QUEEN_SIDE_CASTLE;
+
+// Rights that survive a move leaving the square. While a colour holds a right its king and that
+// rook stand at home (the FEN reader and these masks keep it so), so anything leaving e1 is the
+// white king and anything leaving h1 is the rook of that right.
+constexpr std::array<int32_t, 64> keptLeaving = [] {
+    std::array<int32_t, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = 15;
+    out[E1] = 15 & ~(WHITE_KING_SIDE | WHITE_QUEEN_SIDE);
+    out[A1] = 15 & ~WHITE_QUEEN_SIDE;
+    out[H1] = 15 & ~WHITE_KING_SIDE;
+    out[E8] = 15 & ~(BLACK_KING_SIDE | BLACK_QUEEN_SIDE);
+    out[A8] = 15 & ~BLACK_QUEEN_SIDE;
+    out[H8] = 15 & ~BLACK_KING_SIDE;
+    return out;
+}();
+
+// Rights that survive a move arriving on the square: arriving on a corner whose right is still
+// held can only be the capture of that rook. A king is never taken away from its rights here.
+constexpr std::array<int32_t, 64> keptArriving = [] {
+    std::array<int32_t, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = 15;
+    out[A1] = 15 & ~WHITE_QUEEN_SIDE;
+    out[H1] = 15 & ~WHITE_KING_SIDE;
+    out[A8] = 15 & ~BLACK_QUEEN_SIDE;
+    out[H8] = 15 & ~BLACK_KING_SIDE;
+    return out;
+}();
+
+}  // namespace
+
+// The mask only guards memory: callers keep moveCounter far below the history's size.
+inline void Board::storeHistory() {
+    keyHistory[moveCounter & (KEY_HISTORY_SIZE - 1)] = key;
+}
+
+void Board::doMove(const Move& move, MoveBackup& backup) {
+    const Square from = move.from;
+    const Square to = move.to;
+    const PieceColor side = sideToMove;
+    const PieceColor other = opponent(side);
+    const Piece moving = squares[from];
+    const Piece captured = squares[to];
+    const Bitboard fromBit = squareToBitboard[from];
+    const Bitboard toBit = squareToBitboard[to];
+    const int32_t oldRights = castleRights[WHITE] * 4 + castleRights[BLACK];
+    const Square oldEnPassant = enPassant;
+    const bool promotion = move.promotionPiece != EMPTY;
+    const Piece placed = promotion ? static_cast<Piece>(move.promotionPiece) : moving;
+
+    backup.whiteCastledKingSide = false;
+    backup.whiteCastledQueenSide = false;
+    backup.blackCastledKingSide = false;
+    backup.blackCastledQueenSide = false;
+    backup.hasCapture = captured != EMPTY;
+    backup.hasPromotion = promotion;
+    backup.key = key;
+    backup.capturedPiece = captured;
+    backup.capturedSquare = captured != EMPTY ? to : NO_SQUARE;
+    backup.whiteCastleRights = castleRights[WHITE];
+    backup.blackCastleRights = castleRights[BLACK];
+    backup.enPassant = oldEnPassant;
+    backup.movingPiece = moving;
+    backup.from = from;
+    backup.to = to;
+    backup.halfMoveClock = halfMoveClock;
+
+    // One read-modify-write per bitboard: consecutive makes and take-backs of the same piece
+    // otherwise queue up behind each other's stores.
+    uint64_t k = key ^ pieceKey[moving][from] ^ pieceKey[placed][to];
+    if (!promotion) {
+        pieces[moving] ^= fromBit | toBit;
+    } else {
+        pieces[moving] ^= fromBit;
+        pieces[placed] ^= toBit;
+    }
+    colorPieces[side] ^= fromBit | toBit;
+    squares[from] = EMPTY;
+    squares[to] = placed;
+
+    const bool pawnMove = pieceType[moving] == PAWN;
+    halfMoveClock = (captured != EMPTY || pawnMove) ? 0 : halfMoveClock + 1;
+    if (captured != EMPTY) {
+        pieces[captured] ^= toBit;
+        colorPieces[other] ^= toBit;
+        k ^= pieceKey[captured][to];
+    }
+
+    if (oldRights != 0) {
+        if (pieceType[moving] == KING && (to - from == 2 || from - to == 2)) {
+            const bool kingSide = to > from;
+            const Piece rook = makePiece[side][ROOK];
+            const Square rookFrom = kingSide ? from + 3 : from - 4;
+            const Square rookTo = kingSide ? from + 1 : from - 1;
+            const Bitboard rookBits = squareToBitboard[rookFrom] | squareToBitboard[rookTo];
+            pieces[rook] ^= rookBits;
+            colorPieces[side] ^= rookBits;
+            squares[rookFrom] = EMPTY;
+            squares[rookTo] = rook;
+            k ^= pieceKey[rook][rookFrom] ^ pieceKey[rook][rookTo];
+            hasCastled[side] = true;
+            if (side == WHITE) {
+                backup.whiteCastledKingSide = kingSide;
+                backup.whiteCastledQueenSide = !kingSide;
+            } else {
+                backup.blackCastledKingSide = kingSide;
+                backup.blackCastledQueenSide = !kingSide;
+            }
+        }
+        const int32_t newRights = oldRights & keptLeaving[from] & keptArriving[to];
+        k ^= castleKey[oldRights] ^ castleKey[newRights];
+        castleRights[WHITE] = static_cast<CastleRight>(newRights >> 2);
+        castleRights[BLACK] = static_cast<CastleRight>(newRights & 3);
+    }
+
+    Square newEnPassant = NO_SQUARE;
+    if (pawnMove) {
+        if (oldEnPassant != NO_SQUARE && captured == EMPTY && ((from ^ to) & 7) != 0) {
+            const Piece pawn = makePiece[other][PAWN];
+            const Bitboard pawnBit = squareToBitboard[oldEnPassant];
+            pieces[pawn] ^= pawnBit;
+            colorPieces[other] ^= pawnBit;
+            squares[oldEnPassant] = EMPTY;
+            k ^= pieceKey[pawn][oldEnPassant];
+            backup.hasCapture = true;
+            backup.capturedPiece = pawn;
+            backup.capturedSquare = oldEnPassant;
+        }
+        if ((from ^ to) == 16) {  // only a double step changes the fifth bit alone
+            newEnPassant = to;
+            k ^= enPassantKey[to & 7];
+        }
+    }
+    if (oldEnPassant != NO_SQUARE) k ^= enPassantKey[oldEnPassant & 7];
+    enPassant = newEnPassant;
+
+    ++moveCounter;
+    key = k;
+    storeHistory();
+    key = k ^ sideKey;
+    sideToMove = other;
+}
+
+void Board::undoMove(const MoveBackup& backup) {
+    const PieceColor side = opponent(sideToMove);  // the colour that made the move
+    const Square from = backup.from;
+    const Square to = backup.to;
+    const Piece moving = backup.movingPiece;
+    const Piece placed = squares[to];
+    const Bitboard toBit = squareToBitboard[to];
+    const Bitboard fromBit = squareToBitboard[from];
+
+    if (placed == moving) {
+        pieces[moving] ^= fromBit | toBit;
+    } else {
+        pieces[placed] ^= toBit;
+        pieces[moving] |= fromBit;
+    }
+    colorPieces[side] ^= fromBit | toBit;
+    squares[to] = EMPTY;
+    squares[from] = moving;
+    halfMoveClock = backup.halfMoveClock;
+
+    if (backup.hasCapture) {
+        const Square at = backup.capturedSquare;
+        const Bitboard bit = squareToBitboard[at];
+        pieces[backup.capturedPiece] |= bit;
+        colorPieces[opponent(side)] |= bit;
+        squares[at] = backup.capturedPiece;
+    }
+
+    if (backup.whiteCastledKingSide | backup.whiteCastledQueenSide | backup.blackCastledKingSide |
+        backup.blackCastledQueenSide) {
+        const bool kingSide = backup.whiteCastledKingSide | backup.blackCastledKingSide;
+        const Square rookHome = kingSide ? from + 3 : from - 4;
+        const Square rookNow = kingSide ? from + 1 : from - 1;
+        const Piece rook = makePiece[side][ROOK];
+        const Bitboard rookBits = squareToBitboard[rookHome] | squareToBitboard[rookNow];
+        pieces[rook] ^= rookBits;
+        colorPieces[side] ^= rookBits;
+        squares[rookNow] = EMPTY;
+        squares[rookHome] = rook;
+        hasCastled[side] = false;
+    }
+
+    castleRights[WHITE] = backup.whiteCastleRights;
+    castleRights[BLACK] = backup.blackCastleRights;
+    enPassant = backup.enPassant;
+    --moveCounter;
+    sideToMove = side;
+    key = backup.key;
+}
+
+void Board::doNullMove(MoveBackup& backup) {
+    backup.key = key;
+    backup.enPassant = enPassant;
+    backup.whiteCastleRights = castleRights[WHITE];
+    backup.blackCastleRights = castleRights[BLACK];
+    backup.whiteCastledKingSide = false;
+    backup.whiteCastledQueenSide = false;
+    backup.blackCastledKingSide = false;
+    backup.blackCastledQueenSide = false;
+    if (enPassant != NO_SQUARE) {
+        key ^= enPassantKey[squareFile[enPassant]];
+        enPassant = NO_SQUARE;
+    }
+    ++moveCounter;
+    storeHistory();
+    key ^= sideKey;
+    sideToMove = opponent(sideToMove);
+}
+
+void Board::undoNullMove(const MoveBackup& backup) {
+    castleRights[WHITE] = backup.whiteCastleRights;
+    castleRights[BLACK] = backup.blackCastleRights;
+    enPassant = backup.enPassant;
+    --moveCounter;
+    sideToMove = opponent(sideToMove);
+    key = backup.key;
+}
+
+bool Board::findLegalMove(Square from, Square to, int32_t promotionPiece, Move& found) {
+    if (sideToMove != WHITE && sideToMove != BLACK) return false;
+    const PieceColor side = sideToMove;
+    MoveIterator moves;
+    generateCaptures(moves, side);
+    generateNonCaptures(moves, side);
+    const Move wanted = {from, to, promotionPiece, NO_SCORE, 0};
+    while (Move* m = moves.next()) {
+        if (!m->sameMove(wanted)) continue;
+        MoveBackup backup;
+        doMove(*m, backup);
+        const bool legal = !isAttacked(side, KING);
+        undoMove(backup);
+        if (legal) {
+            found = *m;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Board::hasLegalMove() {
+    if (sideToMove != WHITE && sideToMove != BLACK) return false;
+    const PieceColor side = sideToMove;
+    MoveIterator moves;
+    generateCaptures(moves, side);
+    generateNonCaptures(moves, side);
+    while (Move* m = moves.next()) {
+        MoveBackup backup;
+        doMove(*m, backup);
+        const bool legal = !isAttacked(side, KING);
+        undoMove(backup);
+        if (legal) return true;
+    }
+    return false;
+}
+
+void Board::keepHistoryRoom() {
+    if (moveCounter <= MAX_GAME_COUNTER) return;
+    // Keys this old can no longer take part in a repetition the search could see.
+    const int32_t keep = MAX_GAME_COUNTER - 256;
+    const int32_t drop = moveCounter - keep;
+    std::memmove(keyHistory, keyHistory + drop, sizeof(uint64_t) * static_cast<size_t>(keep + 1));
+    moveCounter = keep;
+}
+
+int Board::playMoves(const std::string& moves) {
+    std::string text = moves;
+    text.push_back(' ');
+    StringUtil::collapseBlanks(text);
+    int played = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t blank = text.find(' ', start);
+        if (blank == std::string::npos) blank = text.size();
+        const std::string token = text.substr(start, blank - start);
+        start = blank + 1;
+        if (token.empty()) continue;  // the one blank a leading run leaves
+        if (token.size() < 4) break;
+        const Square from = parseSquare(token, 0);
+        const Square to = parseSquare(token, 2);
+        if (from == NO_SQUARE || to == NO_SQUARE) break;
+        int32_t promotion = EMPTY;
+        if (token.size() > 4) {
+            switch (token[4]) {
+                case 'q': promotion = makePiece[sideToMove][QUEEN]; break;
+                case 'r': promotion = makePiece[sideToMove][ROOK]; break;
+                case 'n': promotion = makePiece[sideToMove][KNIGHT]; break;
+                case 'b': promotion = makePiece[sideToMove][BISHOP]; break;
+                default: break;
+            }
+        }
+        Move move;
+        if (!findLegalMove(from, to, promotion, move)) break;
+        MoveBackup backup;
+        doMove(move, backup);
+        keepHistoryRoom();
+        ++played;
+    }
+    return played;
+}
+
+void Board::loadFromMoves(const std::string& moves) {
+    setStartPosition();
+    playMoves(moves);
+}
