@@ -34,14 +34,18 @@ struct MaterialAndSquares {
     int32_t squares;
 };
 
-// One pass over the side's pieces for the two blended terms.
+// One pass over the side's pieces for the two blended terms. Material is added piece by piece
+// inside the same loop: the count times the value, without a separate bit count per piece kind.
 MaterialAndSquares materialAndSquares(const Board& board, PieceColor side, const BlendSlice& slice) {
     MaterialAndSquares out{0, 0};
     for (int type = PAWN; type <= KING; ++type) {
         const Piece piece = makePiece[side][type];
-        const Bitboard set = board.pieces[piece];
-        out.material += bitCount(set) * slice.material[piece];
-        for (Bitboard b = set; b; b &= b - 1) out.squares += slice.square[piece][bitScanForward(b)];
+        const int32_t value = slice.material[piece];
+        const int16_t* squareValues = slice.square[piece];
+        for (Bitboard b = board.pieces[piece]; b; b &= b - 1) {
+            out.material += value;
+            out.squares += squareValues[bitScanForward(b)];
+        }
     }
     return out;
 }
