@@ -168,6 +168,7 @@ namespace {
 // every exact quotient of these small integers is exact, so truncation never lands on the wrong
 // side of a whole number.
 constexpr int32_t blend(int32_t opening, int32_t endgame, int32_t counter) {
+    if (counter > 59) return endgame;
     const double value = opening + static_cast<double>(endgame - opening) / (60.0 - counter);
     return static_cast<int32_t>(value);
 }

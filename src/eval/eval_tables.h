@@ -24,8 +24,8 @@ struct BlendSlice {
     int16_t square[13][64];
 };
 
-// The blend slid toward the endgame by move counter c (any value below 60): the real number
-// o + (e - o) / (60 - c), truncated toward zero.
+// The blend slid toward the endgame by move counter c: the real number o + (e - o) / (60 - c),
+// truncated toward zero, for any c below 60; the endgame value from 60 on.
 int32_t blendValue(int32_t opening, int32_t endgame, int32_t counter);
 
 // Slices for counters 0..59, built at compile time so that evaluation does no division.

@@ -174,10 +174,14 @@ TEST(BlendValue, WorkedExamples) {
         {100, 110, 58, 58, 105}, {100, 110, 59, 59, 110},
         // The d2 pawn: -19.7 truncates toward zero.
         {-20, -2, 0, 42, -19}, {-20, -2, 59, 59, -2},
+        // From 60 on, where the formula would divide by zero or less, the endgame value.
+        {318, 310, 60, 70, 310}, {-20, -2, 60, 70, -2},
     };
     for (const Case& c : cases)
         for (int32_t counter = c.first; counter <= c.last; ++counter)
             EXPECT_EQ(blendValue(c.opening, c.endgame, counter), c.value) << c.opening << " at " << counter;
+    EXPECT_EQ(blendValue(318, 310, std::numeric_limits<int32_t>::max()), 310);
+    EXPECT_EQ(blendValue(318, 310, std::numeric_limits<int32_t>::min()), 317);
     EXPECT_EQ(counterSlices[0].square[WHITE_PAWN][D2], -19);
     EXPECT_EQ(counterSlices[43].square[WHITE_PAWN][D2], -18);
     EXPECT_EQ(counterSlices[59].square[WHITE_PAWN][D2], -2);
