@@ -1,0 +1,156 @@
+// Helpers shared by the board tests: key set-up, move collection, whole-board comparison and
+// the invariants every operation must keep.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/zobrist.h"
+#include "ordering/move_list.h"
+
+namespace board_test {
+
+// The key tables must be filled before the first Board of any test is built.
+inline const bool keysDrawn = [] {
+    initRandomGenerator();
+    initializeZobristKeys();
+    return true;
+}();
+
+inline Board boardFromFen(const std::string& fen) {
+    Board board;
+    board.loadFromFen(fen);
+    return board;
+}
+
+// Pseudo-legal moves of the side to move in generation order: captures, then the rest.
+inline std::vector<Move> generatedMoves(const Board& board) {
+    MoveIterator moves;
+    board.generateCaptures(moves, board.sideToMove);
+    board.generateNonCaptures(moves, board.sideToMove);
+    return std::vector<Move>(moves.list->moves, moves.list->moves + moves.list->size);
+}
+
+inline std::vector<Move> captureMoves(const Board& board, PieceColor color) {
+    MoveIterator moves;
+    board.generateCaptures(moves, color);
+    return std::vector<Move>(moves.list->moves, moves.list->moves + moves.list->size);
+}
+
+inline std::vector<Move> quietMoves(const Board& board, PieceColor color) {
+    MoveIterator moves;
+    board.generateNonCaptures(moves, color);
+    return std::vector<Move>(moves.list->moves, moves.list->moves + moves.list->size);
+}
+
+inline std::vector<std::string> moveTexts(const std::vector<Move>& moves) {
+    std::vector<std::string> out;
+    for (const Move& m : moves) out.push_back(moveToString(m));
+    return out;
+}
+
+inline std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out += (out.empty() ? "" : " ") + t;
+    return out;
+}
+
+// Every member compared, key history up to the move counter included.
+inline ::testing::AssertionResult sameBoard(const Board& a, const Board& b) {
+    std::ostringstream diff;
+    if (a.key != b.key) diff << " key";
+    for (int p = 0; p < 13; ++p) {
+        if (a.pieces[p] != b.pieces[p]) diff << " pieces[" << p << "]";
+    }
+    for (int c = 0; c < 2; ++c) {
+        if (a.castleRights[c] != b.castleRights[c]) diff << " castleRights[" << c << "]";
+        if (a.hasCastled[c] != b.hasCastled[c]) diff << " hasCastled[" << c << "]";
+        if (a.colorPieces[c] != b.colorPieces[c]) diff << " colorPieces[" << c << "]";
+    }
+    if (a.enPassant != b.enPassant) diff << " enPassant";
+    if (a.sideToMove != b.sideToMove) diff << " sideToMove";
+    for (int s = 0; s < 64; ++s) {
+        if (a.squares[s] != b.squares[s]) diff << " squares[" << s << "]";
+    }
+    if (a.moveCounter != b.moveCounter) {
+        diff << " moveCounter";
+    } else {
+        for (int i = 0; i <= a.moveCounter && i < KEY_HISTORY_SIZE; ++i) {
+            if (a.keyHistory[i] != b.keyHistory[i]) diff << " keyHistory[" << i << "]";
+        }
+    }
+    if (a.halfMoveClock != b.halfMoveClock) diff << " halfMoveClock";
+    if (diff.str().empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "boards differ in" << diff.str();
+}
+
+// What every operation must leave true, whatever text the board came from.
+inline ::testing::AssertionResult invariantsHold(const Board& b) {
+    std::ostringstream bad;
+    Bitboard union_[2] = {0, 0};
+    for (int s = 0; s < 64; ++s) {
+        const Piece p = b.squares[s];
+        if (p < WHITE_PAWN || p > EMPTY) {
+            bad << " squares[" << s << "] out of range";
+            continue;
+        }
+        for (int q = 0; q < 12; ++q) {
+            const bool set = (b.pieces[q] >> s) & 1;
+            if (set != (q == p)) bad << " pieces[" << q << "] disagrees at " << s;
+        }
+    }
+    for (int q = 0; q < 12; ++q) union_[q / 6] |= b.pieces[q];
+    if (b.pieces[EMPTY] != 0) bad << " pieces[EMPTY] not empty";
+    if (union_[WHITE] != b.colorPieces[WHITE]) bad << " colorPieces[WHITE]";
+    if (union_[BLACK] != b.colorPieces[BLACK]) bad << " colorPieces[BLACK]";
+    if (b.key != b.generateKey()) bad << " key != generateKey";
+    if (b.enPassant != NO_SQUARE && (b.enPassant < A1 || b.enPassant > H8)) bad << " enPassant out of range";
+    if (b.moveCounter < 0 || b.moveCounter > MAX_GAME_COUNTER) bad << " moveCounter " << b.moveCounter;
+    if (b.sideToMove != WHITE && b.sideToMove != BLACK) bad << " sideToMove";
+    if (b.halfMoveClock < 0) bad << " halfMoveClock negative";
+    for (int c = 0; c < 2; ++c) {
+        if (b.castleRights[c] < NO_CASTLE || b.castleRights[c] > BOTH_SIDE_CASTLE) bad << " castleRights";
+    }
+    // A held right always has its king and rook at home, so castling never lifts a missing piece.
+    if (b.castleRights[WHITE] != NO_CASTLE && b.squares[E1] != WHITE_KING) bad << " white right without king";
+    if ((b.castleRights[WHITE] & KING_SIDE_CASTLE) && b.squares[H1] != WHITE_ROOK) bad << " white K without rook";
+    if ((b.castleRights[WHITE] & QUEEN_SIDE_CASTLE) && b.squares[A1] != WHITE_ROOK) bad << " white Q without rook";
+    if (b.castleRights[BLACK] != NO_CASTLE && b.squares[E8] != BLACK_KING) bad << " black right without king";
+    if ((b.castleRights[BLACK] & KING_SIDE_CASTLE) && b.squares[H8] != BLACK_ROOK) bad << " black k without rook";
+    if ((b.castleRights[BLACK] & QUEEN_SIDE_CASTLE) && b.squares[A8] != BLACK_ROOK) bad << " black q without rook";
+    if (bad.str().empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "invariants broken:" << bad.str();
+}
+
+struct PerftRow {
+    std::string fen;
+    int depth;
+    uint64_t nodes;
+};
+
+// Rows of the perft table; the first line is the header.
+inline std::vector<PerftRow> perftRows() {
+    std::vector<PerftRow> rows;
+    std::ifstream in(std::string(TARNWICK_TEST_DATA) + "/perft.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        const size_t a = line.find('\t');
+        const size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
+        if (b == std::string::npos) continue;
+        rows.push_back({line.substr(0, a), std::stoi(line.substr(a + 1, b - a - 1)),
+                        std::stoull(line.substr(b + 1))});
+    }
+    return rows;
+}
+
+// Rows above this many leaves run in the slow suite.
+constexpr uint64_t SLOW_PERFT_NODES = 20000000;
+
+}  // namespace board_test
