@@ -55,6 +55,12 @@ public:
     // The table in use, or nullptr when currentTable lies outside the list.
     Table* table() { return currentTable < hashTables.size() ? hashTables[currentTable] : nullptr; }
 
+    // Starts loading the slot of a key the search is about to probe or store: the table is far
+    // larger than the caches, and the child node needs the slot right after the move is made.
+    void prefetch(uint64_t key) {
+        if (Table* t = table()) __builtin_prefetch(&t->getEntry(key));
+    }
+
     // Stops a running search and waits until its thread has ended; returns at once when idle.
     void stopAndWait();
     // Waits for a search thread that has finished or is finishing (the flag is already clear).

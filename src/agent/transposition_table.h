@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <string>
 #include <type_traits>
 
@@ -37,11 +38,10 @@ public:
         // A 32-bit process cannot address tables of some sizes at all: that is the same
         // failure as an allocation that the system refuses.
         if (count > SIZE_MAX / sizeof(Entry)) failAllocation();
-        entries = static_cast<Entry*>(std::calloc(static_cast<size_t>(count), sizeof(Entry)));
+        entries = allocateEntries(static_cast<size_t>(count) * sizeof(Entry));
         if (entries == nullptr) failAllocation();
         entryCount = count;
         indexMask = count - 1;
-        for (uint64_t i = 0; i < count; ++i) entries[i].data = Data();
         clear();
     }
 
@@ -62,6 +62,23 @@ public:
     uint64_t writes;
 
 private:
+    // Large tables are aligned to and advised as huge pages: every probe lands on a random slot,
+    // and with small pages nearly every one also misses the address translation cache.
+    static Entry* allocateEntries(size_t bytes) {
+        constexpr size_t HUGE_PAGE = 2 * 1024 * 1024;
+        void* memory = nullptr;
+        if (bytes >= HUGE_PAGE) {
+            const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+            if (rounded < bytes || posix_memalign(&memory, HUGE_PAGE, rounded) != 0) return nullptr;
+#ifdef MADV_HUGEPAGE
+            madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+        } else {
+            memory = std::malloc(bytes);
+        }
+        return static_cast<Entry*>(memory);
+    }
+
     [[noreturn]] static void failAllocation() {
         std::fputs("Failed to allocate memory for transposition table.\n", stderr);
         std::fflush(stderr);

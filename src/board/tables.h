@@ -137,5 +137,14 @@ inline Square bitScanReverse(Bitboard b) {
 }
 
 inline int32_t bitCount(Bitboard b) {
+#if defined(__POPCNT__)
     return std::popcount(b);
+#else
+    // Without the population-count instruction in the target, std::popcount becomes a library
+    // call; the evaluation counts sets at every node, so count inline in parallel bit fields.
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int32_t>((b * 0x0101010101010101ULL) >> 56);
+#endif
 }

@@ -1,7 +1,5 @@
 #include "ordering/move_list.h"
 
-#include <utility>
-
 // Only size and index need setting: entries beyond size are never read, and clearing all of
 // them at every node would cost more than the rest of the node's bookkeeping.
 MoveIterator::MoveIterator() : list(&ownList) {
@@ -18,17 +16,16 @@ MoveIterator::~MoveIterator() = default;
 
 void MoveIterator::sortMoves() {
     MoveList& l = *list;
-    if (l.size == 0) return;
-    const uint64_t n = l.size;
-    // Stable: equal scores never swap, so ties keep generation order.
-    for (uint64_t pass = 0; pass < n; ++pass) {
-        bool swapped = false;
-        for (uint64_t j = 0; j + 1 < n; ++j) {
-            if (l.moves[j + 1].score > l.moves[j].score) {
-                std::swap(l.moves[j], l.moves[j + 1]);
-                swapped = true;
-            }
+    // Descending and stable: a move only passes those with a strictly lower score, so equal
+    // scores keep their generation order. This is the order a bubble sort that swaps only on
+    // a strictly greater score ends in, reached with far fewer moves of the records.
+    for (uint64_t i = 1; i < l.size; ++i) {
+        const Move m = l.moves[i];
+        uint64_t j = i;
+        while (j > 0 && l.moves[j - 1].score < m.score) {
+            l.moves[j] = l.moves[j - 1];
+            --j;
         }
-        if (!swapped) break;
+        l.moves[j] = m;
     }
 }

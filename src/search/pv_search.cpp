@@ -154,6 +154,7 @@ int32_t SimplePVSearch::pvSearch(Board& position, int32_t alpha, int32_t beta, i
             position.undoMove(backup);
             continue;
         }
+        agent->prefetch(position.getKey());
         ++legalMoves;
         if (ply == 0 && clockMs() > startTime + CURRMOVE_DELAY_MS) {
             Output::line("info currmove " + moveToString(*move) + " currmovenumber " + StringUtil::toStr(legalMoves));
