@@ -29,24 +29,30 @@ inline Board boardFromFen(const std::string& fen) {
     return board;
 }
 
+inline std::vector<Move> listed(const MoveIterator& moves) {
+    std::vector<Move> out;
+    for (uint64_t i = 0; i < moves.list->size && i < MOVE_LIST_CAPACITY; ++i) out.push_back(moves.list->moves[i]);
+    return out;
+}
+
 // Pseudo-legal moves of the side to move in generation order: captures, then the rest.
 inline std::vector<Move> generatedMoves(const Board& board) {
     MoveIterator moves;
     board.generateCaptures(moves, board.sideToMove);
     board.generateNonCaptures(moves, board.sideToMove);
-    return std::vector<Move>(moves.list->moves, moves.list->moves + moves.list->size);
+    return listed(moves);
 }
 
 inline std::vector<Move> captureMoves(const Board& board, PieceColor color) {
     MoveIterator moves;
     board.generateCaptures(moves, color);
-    return std::vector<Move>(moves.list->moves, moves.list->moves + moves.list->size);
+    return listed(moves);
 }
 
 inline std::vector<Move> quietMoves(const Board& board, PieceColor color) {
     MoveIterator moves;
     board.generateNonCaptures(moves, color);
-    return std::vector<Move>(moves.list->moves, moves.list->moves + moves.list->size);
+    return listed(moves);
 }
 
 inline std::vector<std::string> moveTexts(const std::vector<Move>& moves) {
@@ -90,8 +96,10 @@ inline ::testing::AssertionResult sameBoard(const Board& a, const Board& b) {
     return ::testing::AssertionFailure() << "boards differ in" << diff.str();
 }
 
-// What every operation must leave true, whatever text the board came from.
-inline ::testing::AssertionResult invariantsHold(const Board& b) {
+// What every operation must leave true, whatever text the board came from. A board at rest
+// (set up from text) keeps its counter within MAX_GAME_COUNTER; moves made on top of it may
+// go beyond, up to the history's end.
+inline ::testing::AssertionResult invariantsHold(const Board& b, int32_t maxCounter = MAX_GAME_COUNTER) {
     std::ostringstream bad;
     Bitboard union_[2] = {0, 0};
     for (int s = 0; s < 64; ++s) {
@@ -111,7 +119,7 @@ inline ::testing::AssertionResult invariantsHold(const Board& b) {
     if (union_[BLACK] != b.colorPieces[BLACK]) bad << " colorPieces[BLACK]";
     if (b.key != b.generateKey()) bad << " key != generateKey";
     if (b.enPassant != NO_SQUARE && (b.enPassant < A1 || b.enPassant > H8)) bad << " enPassant out of range";
-    if (b.moveCounter < 0 || b.moveCounter > MAX_GAME_COUNTER) bad << " moveCounter " << b.moveCounter;
+    if (b.moveCounter < 0 || b.moveCounter > maxCounter) bad << " moveCounter " << b.moveCounter;
     if (b.sideToMove != WHITE && b.sideToMove != BLACK) bad << " sideToMove";
     if (b.halfMoveClock < 0) bad << " halfMoveClock negative";
     for (int c = 0; c < 2; ++c) {
