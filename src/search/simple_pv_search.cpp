@@ -19,6 +19,7 @@ SimplePVSearch::SimplePVSearch(SearchAgent* searchAgent)
       evaluator(),
       deadline(0),
       wallDeadline(0),
+
       rootMoves() {
     for (auto& ply : killerMoves) ply[0] = ply[1] = EMPTY_MOVE;
     std::memset(historyTable, 0, sizeof(historyTable));
@@ -31,7 +32,13 @@ bool SimplePVSearch::shouldStop(bool searchingFlag) {
     if (untimed) return false;
     if (infinite) return false;
     if ((nodes & 1000) == 1000) return false;
-    return processClock() >= deadline || wallClock() >= wallDeadline;
+    // Reading the processor clock costs a system call, several times more than a node; the
+    // clocks are read at the first poll and then at every CLOCK_POLL_INTERVAL-th, which delays a
+    // time stop by a fraction of a millisecond. Once the time is up it stays up.
+    if (timeUp) return true;
+    if (clockPolls++ % CLOCK_POLL_INTERVAL != 0) return false;
+    timeUp = processClock() >= deadline || wallClock() >= wallDeadline;
+    return timeUp;
 }
 
 int32_t SimplePVSearch::clockMs() {

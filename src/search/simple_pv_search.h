@@ -78,6 +78,10 @@ public:
     int32_t historyTable[13][64];
 
 private:
+    static constexpr uint32_t CLOCK_POLL_INTERVAL = 64;
+    uint32_t clockPolls = 0;
+    bool timeUp = false;
+
     bool searching();
     void updateKillersAndHistory(const Board& position, const Move& move, int32_t depth, int32_t ply);
     bool isDrawBelowRoot(const Board& position, int32_t ply) const;

@@ -103,10 +103,18 @@ TEST_F(SearchTest, ShouldStopPollsClockOnlyForTimedSearchesAndMaskedCounts) {
     EXPECT_FALSE(s.shouldStop(true));
     s.nodes = 999;
     EXPECT_TRUE(s.shouldStop(true));
+    // Once the time is up it stays up.
     s.deadline = INT64_MAX;
     s.wallDeadline = INT64_MAX;
-    EXPECT_FALSE(s.shouldStop(true));
-    EXPECT_TRUE(s.shouldStop(false));
+    EXPECT_TRUE(s.shouldStop(true));
+
+    SimplePVSearch timed(&SearchAgent::getInstance());
+    timed.untimed = false;
+    timed.deadline = INT64_MAX;
+    timed.wallDeadline = INT64_MAX;
+    timed.nodes = 999;
+    for (int i = 0; i < 200; ++i) EXPECT_FALSE(timed.shouldStop(true));
+    EXPECT_TRUE(timed.shouldStop(false));
 }
 
 TEST_F(SearchTest, FindsMates) {
