@@ -23,6 +23,30 @@ constexpr std::array<std::array<Bitboard, 64>, 2> pawnPushes = [] {
     return out;
 }();
 
+constexpr std::array<Bitboard, 64> diagonalLines = [] {
+    std::array<Bitboard, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = diagonalMask[s] | antiDiagonalMask[s];
+    return out;
+}();
+
+constexpr std::array<Bitboard, 64> straightLines = [] {
+    std::array<Bitboard, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = fileMask[s] | rankMask[s];
+    return out;
+}();
+
+constexpr std::array<Bitboard, 64> diagonalNeighbours = [] {
+    std::array<Bitboard, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = kingMoves[s] & diagonalLines[s];
+    return out;
+}();
+
+constexpr std::array<Bitboard, 64> straightNeighbours = [] {
+    std::array<Bitboard, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = kingMoves[s] & straightLines[s];
+    return out;
+}();
+
 constexpr Bitboard HIGHEST_BIT = Bitboard(1) << 63;
 
 // Attacks along one line mask through the square, from the nearest blocker below to the nearest
@@ -117,6 +141,7 @@ void Board::generateCaptures(MoveIterator& moves, PieceColor color) const {
     for (Bitboard pawns = pieces[makePiece[color][PAWN]]; pawns; pawns &= pawns - 1) {
         const Square from = bitScanForward(pawns);
         Bitboard to = pawnCaptures[color][from] & pawnTargets;
+        if (to == 0) continue;
         if (squareRank[from] == seventh) {
             for (; to; to &= to - 1) addPromotions(list, from, bitScanForward(to), color, PROMOTION_CAPTURE);
         } else {
@@ -138,17 +163,20 @@ void Board::generateCaptures(MoveIterator& moves, PieceColor color) const {
         const Square from = bitScanForward(b);
         addAll(from, knightMoves[from] & targets);
     }
+    // A slider with no target anywhere on its lines has no capture, whatever blocks them.
     for (Bitboard b = pieces[makePiece[color][BISHOP]]; b; b &= b - 1) {
         const Square from = bitScanForward(b);
-        addAll(from, bishopAttacks(from, occupied) & targets);
+        if (diagonalLines[from] & targets) addAll(from, bishopAttacks(from, occupied) & targets);
     }
     for (Bitboard b = pieces[makePiece[color][ROOK]]; b; b &= b - 1) {
         const Square from = bitScanForward(b);
-        addAll(from, rookAttacks(from, occupied) & targets);
+        if (straightLines[from] & targets) addAll(from, rookAttacks(from, occupied) & targets);
     }
     for (Bitboard b = pieces[makePiece[color][QUEEN]]; b; b &= b - 1) {
         const Square from = bitScanForward(b);
-        addAll(from, (bishopAttacks(from, occupied) | rookAttacks(from, occupied)) & targets);
+        if ((diagonalLines[from] | straightLines[from]) & targets) {
+            addAll(from, (bishopAttacks(from, occupied) | rookAttacks(from, occupied)) & targets);
+        }
     }
     for (Bitboard b = pieces[makePiece[color][KING]]; b; b &= b - 1) {
         const Square from = bitScanForward(b);
@@ -181,17 +209,20 @@ void Board::generateNonCaptures(MoveIterator& moves, PieceColor color) const {
         const Square from = bitScanForward(b);
         addAll(from, knightMoves[from] & empty);
     }
+    // A slider whose neighbouring squares on its lines are all taken has no quiet move.
     for (Bitboard b = pieces[makePiece[color][BISHOP]]; b; b &= b - 1) {
         const Square from = bitScanForward(b);
-        addAll(from, bishopAttacks(from, occupied) & empty);
+        if (diagonalNeighbours[from] & empty) addAll(from, bishopAttacks(from, occupied) & empty);
     }
     for (Bitboard b = pieces[makePiece[color][ROOK]]; b; b &= b - 1) {
         const Square from = bitScanForward(b);
-        addAll(from, rookAttacks(from, occupied) & empty);
+        if (straightNeighbours[from] & empty) addAll(from, rookAttacks(from, occupied) & empty);
     }
     for (Bitboard b = pieces[makePiece[color][QUEEN]]; b; b &= b - 1) {
         const Square from = bitScanForward(b);
-        addAll(from, (bishopAttacks(from, occupied) | rookAttacks(from, occupied)) & empty);
+        if (kingMoves[from] & empty) {
+            addAll(from, (bishopAttacks(from, occupied) | rookAttacks(from, occupied)) & empty);
+        }
     }
     for (Bitboard b = pieces[makePiece[color][KING]]; b; b &= b - 1) {
         const Square from = bitScanForward(b);
