@@ -1,4 +1,5 @@
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "board/board.h"
@@ -183,8 +184,11 @@ void Board::undoMove(const MoveBackup& backup) {
         squares[at] = backup.capturedPiece;
     }
 
-    if (backup.whiteCastledKingSide | backup.whiteCastledQueenSide | backup.blackCastledKingSide |
-        backup.blackCastledQueenSide) {
+    // The four castling flags lie side by side: one load tests them all.
+    uint32_t castled;
+    static_assert(offsetof(MoveBackup, blackCastledQueenSide) == offsetof(MoveBackup, whiteCastledKingSide) + 3);
+    std::memcpy(&castled, &backup.whiteCastledKingSide, sizeof(castled));
+    if (castled != 0) {
         const bool kingSide = backup.whiteCastledKingSide | backup.blackCastledKingSide;
         const Square rookHome = kingSide ? from + 3 : from - 4;
         const Square rookNow = kingSide ? from + 1 : from - 1;
