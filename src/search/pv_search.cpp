@@ -100,7 +100,7 @@ int32_t SimplePVSearch::pvSearch(Board& position, int32_t alpha, int32_t beta, i
 
     if (ply > MAX_SEARCH_PLY) {
         line.count = 0;
-        return evaluator.evaluate(position);
+        return boundedStaticScore(evaluator.evaluate(position));
     }
 
     const PieceColor side = position.sideToMove;

@@ -5,7 +5,7 @@ int32_t SimplePVSearch::quiescence(Board& position, int32_t alpha, int32_t beta,
     ++nodes;
     if (shouldStop(searching())) return 0;
 
-    const int32_t standPat = evaluator.evaluate(position);
+    const int32_t standPat = boundedStaticScore(evaluator.evaluate(position));
     if (standPat >= beta || depthLeft == 0) {
         line.count = 0;
         return beta;

@@ -16,6 +16,17 @@ std::string searchScoreText(int32_t score);
 
 constexpr int32_t MAX_PV = 80;
 
+// Static scores stay below the mate range. A set-up position can hold material worth more
+// than the root window (a missing king, dozens of queens); unbounded, every root move would
+// then fail high and the search would end without a move.
+constexpr int32_t MAX_STATIC_SCORE = 19000;
+
+inline int32_t boundedStaticScore(int32_t value) {
+    if (value > MAX_STATIC_SCORE) return MAX_STATIC_SCORE;
+    if (value < -MAX_STATIC_SCORE) return -MAX_STATIC_SCORE;
+    return value;
+}
+
 // Principal-variation buffer.
 struct PvLine {
     int32_t count;
