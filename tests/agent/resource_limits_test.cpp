@@ -1,0 +1,125 @@
+// The engine under process limits that the system imposes: a table it cannot have ends it with
+// its one fatal message, and a search thread it cannot start costs that one search only.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/engine_process.h"
+
+namespace {
+
+using namespace tarnwick_test;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Their runtimes reserve terabytes of shadow memory at start-up and cannot run at all under
+// an address-space limit.
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+constexpr bool THIRTY_TWO_BITS = sizeof(void*) == 4;
+
+// A shell script that sets the limits ("ulimit" arguments) and then becomes the engine, so the
+// engine starts and answers normally but meets the limits when it asks for more.
+class LimitedEngineScript {
+public:
+    explicit LimitedEngineScript(const std::vector<std::string>& limits) {
+        path = ::testing::TempDir() + "tarnwick_limited_XXXXXX";
+        std::vector<char> name(path.begin(), path.end());
+        name.push_back('\0');
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) return;
+        path = name.data();
+        std::string text = "#!/bin/sh\n";
+        for (const std::string& limit : limits) text += "ulimit " + limit + " || exit 97\n";
+        text += "exec '" + std::string(TARNWICK_BINARY) + "'\n";
+        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        ready = written && ::chmod(path.c_str(), 0700) == 0;
+    }
+    ~LimitedEngineScript() { std::remove(path.c_str()); }
+
+    std::string path;
+    bool ready = false;
+};
+
+TEST(ResourceLimitsTest, RefusedTableEndsTheEngineWithStatusOne) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> limits;  // none: the engine itself
+        bool applies;
+    };
+    // 4096 MB asks for 2^27 slots of 40 bytes, 5 GiB: more than 1 GiB of address space allows,
+    // and more than a 32-bit process can address at all.
+    const std::vector<Case> cases = {
+        {"address space limited to 1 GiB", {"-v 1048576"}, !SANITIZED},
+        {"32-bit process without a limit", {}, THIRTY_TWO_BITS},
+    };
+    int ran = 0;
+    for (const Case& c : cases) {
+        if (!c.applies) continue;
+        SCOPED_TRACE(c.name);
+        ++ran;
+        LimitedEngineScript script(c.limits);
+        ASSERT_TRUE(script.ready) << "cannot write " << script.path;
+        EngineProcess engine(c.limits.empty() ? std::string(TARNWICK_BINARY) : script.path);
+        ASSERT_TRUE(engine.start());
+        // The limit leaves room for everything else: the start-up table, a search, a smaller
+        // table.
+        engine.send("go depth 2");
+        ASSERT_TRUE(engine.waitForPrefix("bestmove "));
+        engine.send("setoption name Hash value 16");
+        engine.send("isready");
+        ASSERT_TRUE(engine.waitFor(exact("readyok")));
+
+        engine.send("setoption name Hash value 4096");
+        engine.send("isready");
+        const ExitInfo exit = engine.waitForExit();
+        EXPECT_TRUE(exit.exited && exit.status == 1) << describeExit(exit);
+        EXPECT_EQ(engine.errors(), "Failed to allocate memory for transposition table.\n");
+        EXPECT_EQ(engine.lines().back(), "readyok") << "nothing may follow the refused size";
+    }
+    if (ran == 0) GTEST_SKIP() << "sanitizer runtimes cannot start under an address-space limit";
+}
+
+TEST(ResourceLimitsTest, ASearchThreadThatCannotStartCostsOnlyItsSearch) {
+    if (SANITIZED) GTEST_SKIP() << "sanitizer runtimes cannot start under an address-space limit";
+    // New threads get stacks of the stack limit's size: 4 GB of it does not fit in 2 GB of
+    // address space (nor in a 32-bit process), while the main thread's stack grows as it needs.
+    LimitedEngineScript script({"-s 4000000", "-v 2000000"});
+    ASSERT_TRUE(script.ready) << "cannot write " << script.path;
+    EngineProcess engine(script.path);
+    ASSERT_TRUE(engine.start());
+    engine.send("isready");
+    ASSERT_TRUE(engine.waitFor(exact("readyok")));
+    for (const char* go : {"go depth 3", "go infinite", "go"}) {
+        SCOPED_TRACE(go);
+        engine.takeNewLines();
+        engine.send(go);
+        ASSERT_TRUE(engine.waitFor(exact("bestmove (none)")));
+        const std::vector<std::string> lines = engine.takeNewLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].rfind("info string ", 0), 0u) << lines[0];
+    }
+    // Nothing is left running: the other commands go on as ever.
+    engine.send("ucinewgame");
+    engine.send("setoption name Clear Hash");
+    engine.send("stop");
+    engine.send("isready");
+    ASSERT_TRUE(engine.waitFor(exact("readyok")));
+    engine.send("quit");
+    const ExitInfo exit = engine.waitForExit();
+    EXPECT_TRUE(exit.exited && exit.status == 0) << describeExit(exit);
+    EXPECT_EQ(engine.errors(), "");
+    EXPECT_EQ(std::count(engine.lines().begin(), engine.lines().end(), "Search in progress..."), 0);
+}
+
+}  // namespace

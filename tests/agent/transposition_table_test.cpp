@@ -1,0 +1,119 @@
+// Sizing, clearing and slot selection of the transposition table on its own, without the agent.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "agent/search_agent.h"
+#include "agent/transposition_table.h"
+
+namespace {
+
+using Table = SearchAgent::Table;
+
+bool allBytesZero(const Table& table) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(table.entries);
+    const size_t size = static_cast<size_t>(table.entryCount) * sizeof(Table::Entry);
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != 0) return false;
+    }
+    return true;
+}
+
+TEST(TranspositionTableTest, SlotCountIsTheLargestPowerOfTwoThatFitsThirtyTwoBytesASlot) {
+    struct Case {
+        uint64_t megabytes;
+        uint64_t slots;
+    };
+    // The large sizes are only computed, never allocated.
+    const std::vector<Case> cases = {
+        {0, 1},
+        {1, 32768},
+        {2, 65536},
+        {3, 65536},
+        {63, 1ULL << 20},
+        {64, 1ULL << 21},
+        {100, 1ULL << 21},
+        {127, 1ULL << 21},
+        {128, 1ULL << 22},
+        {4096, 1ULL << 27},
+        {4097, 1ULL << 27},
+        // The largest value the "Hash" line can carry: must not wrap in either build.
+        {2147483647ULL, 1ULL << 45},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hashEntryCountFor(c.megabytes), c.slots) << c.megabytes << " MB";
+    }
+}
+
+TEST(TranspositionTableTest, ConstructionSizesMasksAndClears) {
+    struct Case {
+        int64_t megabytes;
+        uint64_t slots;
+    };
+    // A negative size never reaches a table from the agent; the table itself treats it as 0.
+    const std::vector<Case> cases = {{-3, 1}, {0, 1}, {1, 32768}, {3, 65536}};
+    for (const Case& c : cases) {
+        Table table(c.megabytes, "DefaultHashTable");
+        EXPECT_EQ(table.entryCount, c.slots) << c.megabytes << " MB";
+        EXPECT_EQ(table.indexMask, c.slots - 1) << c.megabytes << " MB";
+        EXPECT_EQ(table.memorySize, c.megabytes);
+        EXPECT_EQ(table.name, "DefaultHashTable");
+        EXPECT_EQ(table.writes, 0u);
+        EXPECT_TRUE(allBytesZero(table)) << c.megabytes << " MB";
+    }
+}
+
+TEST(TranspositionTableTest, ClearZeroesEverySlotButKeepsTheWriteCount) {
+    Table table(1, "DefaultHashTable");
+    for (uint64_t i = 0; i < table.entryCount; i += 97) {
+        Table::Entry& slot = table.getEntry(i * 0x9E3779B97F4A7C15ULL);
+        slot.key = ~i;
+        slot.data.value = -19990;
+        slot.data.depth = 7;
+        slot.data.flag = EXACT;
+        slot.data.move = {12, 28, EMPTY, 300, 1};
+    }
+    // The very first and last slot, where an off-by-one clear would miss.
+    table.entries[0].key = 1;
+    table.entries[table.entryCount - 1].data.move.type = 9;
+    table.writes = 41;
+    ASSERT_FALSE(allBytesZero(table));
+
+    table.clear();
+    EXPECT_TRUE(allBytesZero(table));
+    EXPECT_EQ(table.writes, 41u);
+}
+
+TEST(TranspositionTableTest, OnlyTheKeyBitsUnderTheMaskChooseTheSlot) {
+    Table small(1, "DefaultHashTable");  // 2^15 slots
+    Table single(0, "DefaultHashTable");
+    const uint64_t key = 0x0123456789ABCDEFULL;
+    const Table::Entry* home = &small.getEntry(key);
+    EXPECT_EQ(home, &small.entries[key & 32767]);
+
+    for (int bit = 15; bit < 64; ++bit) {
+        EXPECT_EQ(&small.getEntry(key ^ (1ULL << bit)), home) << "bit " << bit;
+    }
+    for (int bit = 0; bit < 15; ++bit) {
+        EXPECT_NE(&small.getEntry(key ^ (1ULL << bit)), home) << "bit " << bit;
+    }
+    for (uint64_t k : {uint64_t{0}, uint64_t{1}, key, ~uint64_t{0}}) {
+        EXPECT_EQ(&single.getEntry(k), &single.entries[0]);
+    }
+}
+
+TEST(TranspositionTableTest, ASlotHoldsTheKeyAndFortyBytesInAll) {
+    // Key, value, depth, flag and the five move fields: both builds lay a slot out alike.
+    EXPECT_EQ(sizeof(Table::Entry), 40u);
+    const SearchAgent::HashData fresh;
+    EXPECT_EQ(fresh.value, 0);
+    EXPECT_EQ(fresh.depth, 0);
+    EXPECT_EQ(fresh.flag, LOWER_BOUND);
+    EXPECT_TRUE(fresh.move.sameMove(EMPTY_MOVE));
+    EXPECT_EQ(fresh.move.score, EMPTY_MOVE.score);
+    EXPECT_EQ(fresh.move.type, 0);
+}
+
+}  // namespace
