@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "eval/evaluator.h"
 #include "ordering/move_list.h"
 #include "search/search_runner.h"
+#include "search/simple_pv_search.h"
 #include "uci/engine.h"
 #include "uci/output.h"
 #include "uci/string_util.h"
@@ -145,10 +147,38 @@ inline std::string bestMoveFault(const Board& searched, const std::string& line,
     return std::string();
 }
 
+// Dense set-up positions (a dozen queens and more) make even a depth-1 search run for minutes:
+// the capture search has nothing but captures to try, thirty plies deep. The engine still
+// answers "stop" then, so the runs here give every search a time budget, as an interface would,
+// and check that the move it is left with is legal.
+constexpr int64_t SEARCH_BUDGET_MS = 50;
+
+// The same search as runSearchSync, on this thread, but with a budget of processor and wall
+// time.
+inline SearchRun runBoundedSearch(const Board& board, int32_t depth, int64_t budgetMs) {
+    SearchAgent& agent = engineCore();
+    agent.stopAndWait();
+    SearchRun result;
+    Output::setSink([&result](const std::string& text) { result.lines.push_back(text); });
+    agent.searchBoard = board;
+    if (SearchAgent::Table* t = agent.table()) t->writes = 0;
+    agent.searchInProgress.store(true, std::memory_order_relaxed);
+    {
+        SimplePVSearch search(&agent);
+        search.maxDepth = depth;
+        search.untimed = false;
+        search.timeBudget = budgetMs;
+        search.run();
+        result.nodes = search.nodes;
+        result.score = search.getScore();
+    }
+    Output::setSink(nullptr);
+    return result;
+}
+
 // A shallow search of the position on this thread: exactly one best move, and a legal one.
 inline std::string searchFault(const Board& board, int32_t depth) {
-    engineCore();
-    const SearchRun run = runSearchSync(board, depth);
+    const SearchRun run = runBoundedSearch(board, depth, SEARCH_BUDGET_MS);
     int bestMoves = 0;
     std::string last;
     for (const std::string& line : run.lines) {
@@ -289,6 +319,16 @@ inline std::vector<SessionLine> prepareSession(const std::string& bytes, SearchA
     return lines;
 }
 
+// Waits for the running search as an interface waits for "bestmove", and like a patient one
+// sends "stop" when it takes too long.
+inline void awaitSearch(SearchAgent& agent) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(SEARCH_BUDGET_MS);
+    while (agent.searchInProgress.load() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    agent.stopAndWait();
+}
+
 // One search the session started and what its position was.
 struct StartedSearch {
     Board position;
@@ -329,7 +369,7 @@ inline std::string runSessionCase(const std::string& bytes) {
         if (command == GO && count("Search in progress...") == refusedBefore) {
             const SearchAgent::SearchLimits& l = agent.limits;
             started.push_back({agent.searchBoard, l.untimed && !l.infinite && l.maxDepth < 1});
-            if (isLine && lines[index].waitForSearch) agent.joinSearchThread();
+            if (isLine && lines[index].waitForSearch) awaitSearch(agent);
         }
         ++index;
     } while (command != QUIT);
