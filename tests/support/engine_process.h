@@ -125,6 +125,7 @@ public:
     const std::string& output() const { return outText; }
     const std::string& errors() const { return errText; }
     bool running() const { return pid > 0 && !finished; }
+    pid_t processId() const { return pid; }
 
 private:
     using Clock = std::chrono::steady_clock;
