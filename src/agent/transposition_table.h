@@ -19,7 +19,9 @@ struct HashEntry {
 // Number of slots for a size in megabytes: the largest power of two P with 32 * P <= size * 2^20,
 // one slot for size 0. Unsigned 64-bit throughout, so both builds agree.
 inline uint64_t hashEntryCountFor(uint64_t megabytes) {
-    uint64_t target = megabytes * 32768ULL;  // megabytes * 2^20 / 32
+    // megabytes * 2^20 / 32 slots at most. A product that does not fit would wrap to a small
+    // table; saturated, it asks for more than any process can have, and the allocation fails.
+    const uint64_t target = megabytes > UINT64_MAX / 32768ULL ? UINT64_MAX : megabytes * 32768ULL;
     if (target == 0) return 1;
     uint64_t count = 1;
     while (count <= target / 2) count <<= 1;

@@ -41,6 +41,12 @@ TEST(TranspositionTableTest, SlotCountIsTheLargestPowerOfTwoThatFitsThirtyTwoByt
         {4097, 1ULL << 27},
         // The largest value the "Hash" line can carry: must not wrap in either build.
         {2147483647ULL, 1ULL << 45},
+        // Sizes whose byte count does not fit 64 bits saturate instead of wrapping to a
+        // small table.
+        {1ULL << 48, 1ULL << 63},
+        {(1ULL << 49) + 1, 1ULL << 63},
+        {1ULL << 49, 1ULL << 63},
+        {UINT64_MAX, 1ULL << 63},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hashEntryCountFor(c.megabytes), c.slots) << c.megabytes << " MB";
@@ -63,6 +69,12 @@ TEST(TranspositionTableTest, ConstructionSizesMasksAndClears) {
         EXPECT_EQ(table.writes, 0u);
         EXPECT_TRUE(allBytesZero(table)) << c.megabytes << " MB";
     }
+}
+
+TEST(TranspositionTableTest, ASizeBeyondEveryAddressSpaceEndsTheProcess) {
+    // 2^49 MB is 2^64 bytes at 32 a slot: once it wrapped to a one-slot table.
+    EXPECT_EXIT(Table table(int64_t{1} << 49, "DefaultHashTable"), ::testing::ExitedWithCode(1),
+                "^Failed to allocate memory for transposition table\\.\n$");
 }
 
 TEST(TranspositionTableTest, ClearZeroesEverySlotButKeepsTheWriteCount) {
