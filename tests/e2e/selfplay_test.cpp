@@ -77,21 +77,26 @@ TEST(SelfPlayTest, EveryMoveOfAFastGameIsLegal) {
 }
 
 TEST(SelfPlayTest, GamesToTheEndFromPositionsCloseToIt) {
-    // Short endings, so the game reaches mate or stalemate within the limit and the engine is
-    // asked for moves where only a few are legal.
+    // Short endings, so the engine is asked for moves where only a few are legal and, at the
+    // end, where there is none. The mate in one is searched to a depth that must see it, so
+    // that the game ends within its plies however loaded the machine is.
     struct Ending {
         std::string fen;
+        std::string go;
         int maxPlies;
+        bool mustEnd;
     };
+    const std::string timed = "go wtime 200 btime 200 winc 20 binc 20";
     const std::vector<Ending> endings = {
-        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 3},        // back-rank mate in one
-        {"7k/8/6K1/8/8/8/8/6Q1 w - - 0 1", 16},             // queen against king
-        {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", 4},              // black to move, no legal move
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "go depth 3", 3, true},  // back-rank mate in one
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", timed, 3, false},
+        {"7k/8/6K1/8/8/8/8/6Q1 w - - 0 1", timed, 16, false},             // queen against king
+        {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", timed, 1, true},               // stalemated already
     };
     ReadyEngine engine;
     ASSERT_TRUE(engine.ready);
     for (const Ending& e : endings) {
-        SCOPED_TRACE(e.fen);
+        SCOPED_TRACE(e.fen + " / " + e.go);
         const std::string setup = "position fen " + e.fen;
         Board board = boardFor(setup);
         std::vector<std::string> moves;
@@ -101,7 +106,7 @@ TEST(SelfPlayTest, GamesToTheEndFromPositionsCloseToIt) {
             if (!moves.empty()) line += " moves";
             for (const std::string& m : moves) line += " " + m;
             engine.send(line);
-            engine.send("go wtime 200 btime 200 winc 20 binc 20");
+            engine.send(e.go);
             const std::optional<std::string> best = engine.waitForPrefix("bestmove ");
             ASSERT_TRUE(best);
             if (!board.hasLegalMove()) {
@@ -114,7 +119,7 @@ TEST(SelfPlayTest, GamesToTheEndFromPositionsCloseToIt) {
             board.playMoves(move);
             moves.push_back(move);
         }
-        if (e.maxPlies <= 4) {
+        if (e.mustEnd) {
             EXPECT_TRUE(ended) << "no mate or stalemate within " << e.maxPlies << " plies";
         }
     }
