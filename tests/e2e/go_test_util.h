@@ -94,6 +94,8 @@ inline std::string lastScoreLine(const std::vector<std::string>& lines) {
 }
 
 // An engine that is started and has answered "isready": the tests begin from a running loop.
+// One the test leaves running is ended with end of input and must then exit cleanly, so a
+// sanitizer finding or a crash at shutdown fails the test that caused it.
 class ReadyEngine : public EngineProcess {
 public:
     ReadyEngine() {
@@ -101,6 +103,12 @@ public:
         if (!ready) return;
         send("isready");
         ready = waitFor(exact("readyok")).has_value();
+    }
+    ~ReadyEngine() {
+        if (!running()) return;
+        const ExitInfo exit = waitForExit();
+        EXPECT_TRUE(exit.exited && exit.status == 0) << describeExit(exit);
+        EXPECT_EQ(errors(), "");
     }
     bool ready = false;
 };
