@@ -1,5 +1,7 @@
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "agent/search_agent.h"
 #include "board/cpu_clock.h"
@@ -76,6 +78,13 @@ int32_t SimplePVSearch::iterativeDeepening(Board& position) {
         // Without a legal root move the line is empty and its move carries no score: show what
         // the root itself is worth (mated or stalemated) instead.
         writeProgress(position, depth, line, totalTime, best.from == NO_SQUARE ? r : best.score);
+    }
+
+    // An infinite search answers only after "stop" (or "quit"), also when the deepening has run
+    // out on its own: an interface analysing without limit takes a best move as the end of its
+    // analysis.
+    if (infinite) {
+        while (searching()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     // The flag is cleared before the best move is written, so an interface that answers the

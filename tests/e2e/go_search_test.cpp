@@ -116,6 +116,28 @@ TEST(GoSearchTest, InfiniteSearchRunsUntilStopWhileTheLoopAnswers) {
     EXPECT_EQ(countLines(engine.lines(), "bestmove"), 1);
 }
 
+TEST(GoSearchTest, InfiniteSearchWhoseDeepeningEndsStillWaitsForStop) {
+    // A mate in one repeats its value at once: the deepening ends after a dozen iterations,
+    // long before "stop"; the best move must still wait for it.
+    const std::string position = "position fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
+    ReadyEngine engine;
+    ASSERT_TRUE(engine.ready);
+    engine.send(position);
+    engine.send("go infinite");
+    ASSERT_TRUE(engine.waitFor(exact("info depth 11")));
+    for (int i = 0; i < 20; ++i) {
+        engine.send("isready");
+        ASSERT_TRUE(engine.waitFor(exact("readyok")));
+        ::usleep(5000);
+    }
+    EXPECT_EQ(countLines(engine.lines(), "bestmove"), 0) << "the infinite search answered before stop";
+    engine.send("stop");
+    EXPECT_TRUE(legalBestMove(boardFor(position), engine.waitForPrefix("bestmove ")));
+    engine.send("isready");
+    ASSERT_TRUE(engine.waitFor(exact("readyok")));
+    EXPECT_EQ(countLines(engine.lines(), "bestmove"), 1);
+}
+
 TEST(GoSearchTest, GoDuringASearchIsRefusedAndTheRunningSearchGoesOn) {
     ReadyEngine engine;
     ASSERT_TRUE(engine.ready);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -322,10 +321,19 @@ TEST_F(SearchTest, PositionsWithoutKingsOrWithTheOtherKingInCheckStayInBounds) {
 TEST_F(SearchTest, StartPositionAgreesWithTheReferenceReading) {
     const SearchRun run = runSearchSync(Board(), 5);
     std::vector<std::string> shown;
-    const std::regex timing(" time [0-9]+| nps [0-9]+");
+    // Time and speed depend on the clock: drop " time <n>" and " nps <n>".
+    auto withoutTiming = [](std::string l) {
+        for (const std::string name : {" time ", " nps "}) {
+            size_t p = l.find(name);
+            if (p == std::string::npos) continue;
+            size_t e = l.find(' ', p + name.size());
+            l.erase(p, (e == std::string::npos ? l.size() : e) - p);
+        }
+        return l;
+    };
     for (const std::string& l : run.lines) {
         if (l.find(" score ") != std::string::npos || l.rfind("bestmove", 0) == 0)
-            shown.push_back(std::regex_replace(l, timing, ""));
+            shown.push_back(withoutTiming(l));
         if (l.rfind("info nodes ", 0) == 0) shown.back() += " |" + l.substr(l.find(" hashfull "));
     }
     const std::vector<std::string> expected = {
