@@ -201,6 +201,23 @@ inline std::string runFenCase(const std::string& text) {
     Board board;
     board.loadFromFen(text);
     if (std::string f = makeUnmakeFault(board); !f.empty()) return f;
+    // One ply further: castling, en passant and promotion states made by a move, not read from
+    // the text, meet every reply.
+    {
+        const Board root = board;
+        MoveIterator moves;
+        board.generateCaptures(moves, board.sideToMove);
+        board.generateNonCaptures(moves, board.sideToMove);
+        while (Move* m = moves.next()) {
+            MoveBackup backup;
+            board.doMove(*m, backup);
+            if (!board.isAttacked(root.sideToMove, KING)) {
+                if (std::string f = makeUnmakeFault(board); !f.empty()) return "after " + moveToString(*m) + ": " + f;
+            }
+            board.undoMove(backup);
+        }
+        if (std::string f = sameBoardFault(board, root); !f.empty()) return "two plies changed the " + f;
+    }
     // Depth 2 on every other input keeps the runs fast while still reaching the child nodes.
     const int32_t depth = 1 + static_cast<int32_t>(text.size() % 2);
     return searchFault(board, depth);

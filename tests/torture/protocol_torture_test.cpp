@@ -141,6 +141,8 @@ const std::vector<PositionCase>& oddPositions() {
         {"more than 256 pseudo-legal moves", "QQQQQQQQ/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/QQQQQQQQ w - - 0 1"},
         {"more than 256 moves and a king in check",
          "QQQQQQQQ/Q6Q/Q6Q/Q2k3Q/Q6Q/Q6Q/Q6Q/QQQQQQQQ b - - 0 1"},
+        // 269 pseudo-legal moves, of which the last, a king move, is the only legal one.
+        {"more than 256 moves, the only legal one last", "QQQQQQQQ/Q6Q/Q6Q/Q6Q/qQ5Q/qK5Q/Q6Q/QQQQQQQQ w - - 0 1"},
         {"checkmated", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3"},
         {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"},
         {"empty board", "8/8/8/8/8/8/8/8 w - - 0 1"},
