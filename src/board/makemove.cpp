@@ -31,14 +31,18 @@ constexpr std::array<int32_t, 64> keptLeaving = [] {
 }();
 
 // Rights that survive a move arriving on the square: arriving on a corner whose right is still
-// held can only be the capture of that rook. A king is never taken away from its rights here.
+// held can only be the capture of that rook. Arriving on a king's home square while its rights
+// are held can only be the capture of that king, which a set-up position with the side not to
+// move in check allows; the rights go with it, or the next castling would move the captor.
 constexpr std::array<int32_t, 64> keptArriving = [] {
     std::array<int32_t, 64> out{};
     for (int s = 0; s < 64; ++s) out[s] = 15;
     out[A1] = 15 & ~WHITE_QUEEN_SIDE;
     out[H1] = 15 & ~WHITE_KING_SIDE;
+    out[E1] = 15 & ~(WHITE_KING_SIDE | WHITE_QUEEN_SIDE);
     out[A8] = 15 & ~BLACK_QUEEN_SIDE;
     out[H8] = 15 & ~BLACK_KING_SIDE;
+    out[E8] = 15 & ~(BLACK_KING_SIDE | BLACK_QUEEN_SIDE);
     return out;
 }();
 
