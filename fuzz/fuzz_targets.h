@@ -410,7 +410,8 @@ inline std::string runSessionCase(const std::string& bytes) {
             return "search " + std::to_string(i + 1) + ": " + f;
         }
     }
-    if (std::string f = boardFault(agent.board); !f.empty()) return "the agent's board: " + f;
+    Board last = agent.board;
+    if (std::string f = makeUnmakeFault(last); !f.empty()) return "the agent's board: " + f;
     return std::string();
 }
 
