@@ -31,6 +31,11 @@ uint64_t nodesPerSecond(uint64_t nodes, int32_t totalTime) {
 
 }  // namespace
 
+int32_t quiescencePliesFor(const Board& root) {
+    const int32_t queens = bitCount(root.pieces[WHITE_QUEEN] | root.pieces[BLACK_QUEEN]);
+    return queens > CROWDED_QUEENS ? CROWDED_QUIESCENCE_PLIES : QUIESCENCE_PLIES;
+}
+
 std::string searchScoreText(int32_t score) {
     return scoreText(score);
 }
@@ -50,6 +55,7 @@ void SimplePVSearch::run() {
 int32_t SimplePVSearch::iterativeDeepening(Board& position) {
     Move best = {NO_SQUARE, NO_SQUARE, EMPTY, -ROOT_WINDOW, 0};
     nodes = 0;
+    quiescencePlies = quiescencePliesFor(position);
     rootMoves.ownList.size = 0;
     rootMoves.ownList.index = 0;
     rootMoves.list = &rootMoves.ownList;

@@ -8,7 +8,6 @@ namespace {
 constexpr int32_t MATE = 20000;
 constexpr int32_t MATE_DISTANCE_LIMIT = 19999;
 constexpr int32_t MAX_SEARCH_PLY = 29;
-constexpr int32_t QUIESCENCE_PLIES = 30;
 constexpr int32_t FIFTY_MOVE_LIMIT = 99;
 constexpr int32_t MATERIAL_DRAW_MEN = 3;
 constexpr int32_t NULL_MOVE_DEPTH = 4;
@@ -67,7 +66,7 @@ int32_t SimplePVSearch::pvSearch(Board& position, int32_t alpha, int32_t beta, i
     localLine.empty();
 
     if (depth <= 0) {
-        const int32_t v = quiescence(position, alpha, beta, QUIESCENCE_PLIES, localLine);
+        const int32_t v = quiescence(position, alpha, beta, quiescencePlies, localLine);
         agent->hashPut(position, v, depth, ply, MATE, LOWER_BOUND, NULL_LINE_MOVE);
         return v;
     }

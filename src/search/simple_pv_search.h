@@ -16,6 +16,17 @@ std::string searchScoreText(int32_t score);
 
 constexpr int32_t MAX_PV = 80;
 
+// Capture plies the quiescence search may go below the horizon.
+constexpr int32_t QUIESCENCE_PLIES = 30;
+// Set-up positions crowded with queens (more than any game reaches in practice) turn the
+// capture search into an explosion: a depth-2 search of nine queens a side did not end in
+// minutes. There the capture search is held to a few plies.
+constexpr int32_t CROWDED_QUEENS = 4;
+constexpr int32_t CROWDED_QUIESCENCE_PLIES = 4;
+
+// The capture plies for a search of this root position.
+int32_t quiescencePliesFor(const Board& root);
+
 // Static scores stay below the mate range. A set-up position can hold material worth more
 // than the root window (a missing king, dozens of queens); unbounded, every root move would
 // then fail high and the search would end without a move.
@@ -80,6 +91,7 @@ public:
     bool infinite;
     Evaluator evaluator;
     int64_t deadline;
+    int32_t quiescencePlies = QUIESCENCE_PLIES;
     // Wall-clock twin of deadline: a timed search also stops when the interface's clock, not
     // only the processor clock, says the budget is spent (a loaded machine gives the process
     // less processor time than wall time).

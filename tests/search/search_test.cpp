@@ -348,3 +348,25 @@ TEST_F(SearchTest, StartPositionAgreesWithTheReferenceReading) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SearchTest, CaptureSearchIsHeldShortOnlyInQueenCrowdedPositions) {
+    const struct {
+        const char* fen;
+        int32_t plies;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", QUIESCENCE_PLIES},
+        {"q2qk3/8/8/8/8/8/8/Q2QK3 w - - 0 1", QUIESCENCE_PLIES},  // four queens: still a game
+        {"rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1", CROWDED_QUIESCENCE_PLIES},
+        {"QQQQQ3/8/8/8/8/8/8/k6K w - - 0 1", CROWDED_QUIESCENCE_PLIES},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quiescencePliesFor(fromFen(c.fen)), c.plies) << c.fen;
+
+    // Nine queens a side: with the full capture depth this search ran for minutes.
+    const SearchRun run = runSearchSync(fromFen("rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1"), 3);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back().rfind("bestmove ", 0), 0u);
+}
+
+}  // namespace
