@@ -32,8 +32,12 @@ uint64_t nodesPerSecond(uint64_t nodes, int32_t totalTime) {
 }  // namespace
 
 int32_t quiescencePliesFor(const Board& root) {
-    const int32_t queens = bitCount(root.pieces[WHITE_QUEEN] | root.pieces[BLACK_QUEEN]);
-    return queens > CROWDED_QUEENS ? CROWDED_QUIESCENCE_PLIES : QUIESCENCE_PLIES;
+    const auto both = [&root](PieceType type) {
+        return bitCount(root.pieces[makePiece[WHITE][type]] | root.pieces[makePiece[BLACK][type]]);
+    };
+    const bool crowded = both(QUEEN) > CROWDED_QUEENS || both(ROOK) > CROWDED_MINORS_OR_ROOKS ||
+                         both(BISHOP) > CROWDED_MINORS_OR_ROOKS || both(KNIGHT) > CROWDED_MINORS_OR_ROOKS;
+    return crowded ? CROWDED_QUIESCENCE_PLIES : QUIESCENCE_PLIES;
 }
 
 std::string searchScoreText(int32_t score) {

@@ -18,10 +18,12 @@ constexpr int32_t MAX_PV = 80;
 
 // Capture plies the quiescence search may go below the horizon.
 constexpr int32_t QUIESCENCE_PLIES = 30;
-// Set-up positions crowded with queens (more than any game reaches in practice) turn the
-// capture search into an explosion: a depth-2 search of nine queens a side did not end in
-// minutes. There the capture search is held to a few plies.
+// Set-up positions crowded with pieces of one kind (more than any game reaches in practice:
+// more than four queens, or more than six rooks, bishops or knights) turn the capture search
+// into an explosion: a depth-2 search of nine queens a side did not end in minutes. There the
+// capture search is held to a few plies.
 constexpr int32_t CROWDED_QUEENS = 4;
+constexpr int32_t CROWDED_MINORS_OR_ROOKS = 6;
 constexpr int32_t CROWDED_QUIESCENCE_PLIES = 4;
 
 // The capture plies for a search of this root position.

@@ -351,7 +351,7 @@ TEST_F(SearchTest, StartPositionAgreesWithTheReferenceReading) {
 
 namespace {
 
-TEST_F(SearchTest, CaptureSearchIsHeldShortOnlyInQueenCrowdedPositions) {
+TEST_F(SearchTest, CaptureSearchIsHeldShortOnlyInCrowdedPositions) {
     const struct {
         const char* fen;
         int32_t plies;
@@ -360,13 +360,21 @@ TEST_F(SearchTest, CaptureSearchIsHeldShortOnlyInQueenCrowdedPositions) {
         {"q2qk3/8/8/8/8/8/8/Q2QK3 w - - 0 1", QUIESCENCE_PLIES},  // four queens: still a game
         {"rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1", CROWDED_QUIESCENCE_PLIES},
         {"QQQQQ3/8/8/8/8/8/8/k6K w - - 0 1", CROWDED_QUIESCENCE_PLIES},
+        {"rrrrkrrr/8/8/8/8/8/8/4K3 w - - 0 1", CROWDED_QUIESCENCE_PLIES},
+        {"4k3/8/8/8/8/8/BBBBBBB1/4K3 w - - 0 1", CROWDED_QUIESCENCE_PLIES},
+        {"nnnnknnn/8/8/8/8/8/8/4K3 w - - 0 1", CROWDED_QUIESCENCE_PLIES},
+        {"qrrrkbbb/qnnnpppp/8/8/8/8/QNNNPPPP/QRRRKBBB w - - 0 1", QUIESCENCE_PLIES},
     };
     for (const auto& c : cases) EXPECT_EQ(quiescencePliesFor(fromFen(c.fen)), c.plies) << c.fen;
 
-    // Nine queens a side: with the full capture depth this search ran for minutes.
-    const SearchRun run = runSearchSync(fromFen("rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1"), 3);
-    ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(run.lines.back().rfind("bestmove ", 0), 0u);
+    // With the full capture depth each of these searches ran for minutes.
+    for (const char* fen : {"rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1",
+                            "rrrrkrrr/rrrrrrrr/8/8/8/8/RRRRRRRR/RRRRKRRR w - - 0 1",
+                            "bbbbkbbb/bbbbbbbb/8/8/8/8/BBBBBBBB/BBBBKBBB w - - 0 1"}) {
+        const SearchRun run = runSearchSync(fromFen(fen), 3);
+        ASSERT_FALSE(run.lines.empty()) << fen;
+        EXPECT_EQ(run.lines.back().rfind("bestmove ", 0), 0u) << fen;
+    }
 }
 
 }  // namespace
