@@ -8,18 +8,20 @@
 class Board;
 class Evaluator;
 
-// Positions reached in play stay far below this; set-up positions with more pseudo-legal moves
-// lose the excess (see MoveList::add).
-constexpr int MOVE_LIST_CAPACITY = 256;
+// More than any position can have. A target square is reached by at most eight pieces along the
+// eight lines through it and eight knights, so n pieces of the mover leave at most 16 * (64 - n)
+// moves, and at most 27 * n (a queen's most); both meet below 650. Promotions add at most 72
+// and castling 2. Positions of play stay far below 128, but a set-up position with hundreds of
+// moves must not lose its only legal one.
+constexpr int MOVE_LIST_CAPACITY = 1024;
 
 struct MoveList {
     Move moves[MOVE_LIST_CAPACITY];
     uint64_t size;
     uint64_t index;
 
-    // Appends unless the list is full: a set-up position can have more pseudo-legal moves
-    // than the list holds, and those beyond the capacity are dropped rather than written
-    // past the end.
+    // Appends unless the list is full, which no position can make it; the test keeps a
+    // wrong count from ever writing past the end.
     void add(int32_t from, int32_t to, int32_t promotionPiece, int32_t type) {
         if (size < MOVE_LIST_CAPACITY) {
             moves[size] = Move{from, to, promotionPiece, NO_SCORE, type};

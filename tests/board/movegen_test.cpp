@@ -188,31 +188,42 @@ TEST(MoveGeneration, AttackTestOnTheLowestPieceOfTheType) {
     EXPECT_TRUE(kings.isAttacked(WHITE, KING));
 }
 
-TEST(MoveGeneration, MoreMovesThanTheListHoldsAreDropped) {
-    // A ring of queens around an empty centre: 259 pseudo-legal moves.
-    const Board board = boardFromFen("QQQQQQQr/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/QQQQQQQQ/k3K3 w - - 0 1");
-    const std::vector<Move> captures = captureMoves(board, WHITE);
-    const std::vector<Move> quiet = quietMoves(board, WHITE);
-    ASSERT_GT(captures.size() + quiet.size(), static_cast<size_t>(MOVE_LIST_CAPACITY));
+TEST(MoveGeneration, PositionsWithHundredsOfMovesKeepEveryMove) {
+    const struct {
+        const char* fen;
+        const char* onlyLegal;  // empty: not checked
+    } cases[] = {
+        // A ring of queens around an empty centre: 259 pseudo-legal moves.
+        {"QQQQQQQr/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/QQQQQQQQ/k3K3 w - - 0 1", ""},
+        // 269 pseudo-legal moves, and the king's step, generated last, is the only legal one.
+        {"QQQQQQQQ/Q6Q/Q6Q/Q6Q/qQ5Q/qK5Q/Q6Q/QQQQQQQQ w - - 0 1", "b3c4"},
+    };
+    for (const auto& c : cases) {
+        const Board board = boardFromFen(c.fen);
+        const std::vector<Move> captures = captureMoves(board, WHITE);
+        const std::vector<Move> quiet = quietMoves(board, WHITE);
+        ASSERT_GT(captures.size() + quiet.size(), 256u) << c.fen;
 
-    MoveIterator moves;
-    moves.list->size = 0;
-    board.generateCaptures(moves, WHITE);
-    board.generateNonCaptures(moves, WHITE);
-    ASSERT_EQ(moves.list->size, static_cast<uint64_t>(MOVE_LIST_CAPACITY));
-    EXPECT_EQ(moves.list->index, 0u);
-    std::vector<Move> expected = captures;
-    expected.insert(expected.end(), quiet.begin(), quiet.end());
-    for (int i = 0; i < MOVE_LIST_CAPACITY; ++i) {
-        EXPECT_TRUE(moves.list->moves[i].sameMove(expected[i])) << "entry " << i;
+        MoveIterator moves;
+        moves.list->size = 0;
+        board.generateCaptures(moves, WHITE);
+        board.generateNonCaptures(moves, WHITE);
+        ASSERT_EQ(moves.list->size, captures.size() + quiet.size()) << c.fen;
+        std::vector<Move> expected = captures;
+        expected.insert(expected.end(), quiet.begin(), quiet.end());
+        Board copy = board;
+        std::vector<std::string> legal;
+        for (uint64_t i = 0; i < moves.list->size; ++i) {
+            EXPECT_TRUE(moves.list->moves[i].sameMove(expected[i])) << "entry " << i;
+            MoveBackup backup;
+            copy.doMove(moves.list->moves[i], backup);
+            EXPECT_EQ(copy.key, copy.generateKey());
+            if (!copy.isAttacked(WHITE, KING)) legal.push_back(moveToString(moves.list->moves[i]));
+            copy.undoMove(backup);
+        }
+        EXPECT_TRUE(board_test::sameBoard(copy, board));
+        if (*c.onlyLegal) {
+            EXPECT_EQ(legal, std::vector<std::string>{c.onlyLegal}) << c.fen;
+        }
     }
-    // Making and taking back every kept move still works.
-    Board copy = board;
-    for (int i = 0; i < MOVE_LIST_CAPACITY; ++i) {
-        MoveBackup backup;
-        copy.doMove(moves.list->moves[i], backup);
-        EXPECT_EQ(copy.key, copy.generateKey());
-        copy.undoMove(backup);
-    }
-    EXPECT_TRUE(board_test::sameBoard(copy, board));
 }
