@@ -153,32 +153,10 @@ inline std::string bestMoveFault(const Board& searched, const std::string& line,
 // and check that the move it is left with is legal.
 constexpr int64_t SEARCH_BUDGET_MS = 50;
 
-// The same search as runSearchSync, on this thread, but with a budget of processor and wall
-// time.
-inline SearchRun runBoundedSearch(const Board& board, int32_t depth, int64_t budgetMs) {
-    SearchAgent& agent = engineCore();
-    agent.stopAndWait();
-    SearchRun result;
-    Output::setSink([&result](const std::string& text) { result.lines.push_back(text); });
-    agent.searchBoard = board;
-    if (SearchAgent::Table* t = agent.table()) t->writes = 0;
-    agent.searchInProgress.store(true, std::memory_order_relaxed);
-    {
-        SimplePVSearch search(&agent);
-        search.maxDepth = depth;
-        search.untimed = false;
-        search.timeBudget = budgetMs;
-        search.run();
-        result.nodes = search.nodes;
-        result.score = search.getScore();
-    }
-    Output::setSink(nullptr);
-    return result;
-}
-
 // A shallow search of the position on this thread: exactly one best move, and a legal one.
 inline std::string searchFault(const Board& board, int32_t depth) {
-    const SearchRun run = runBoundedSearch(board, depth, SEARCH_BUDGET_MS);
+    engineCore();
+    const SearchRun run = runSearchSync(board, depth, SEARCH_BUDGET_MS);
     int bestMoves = 0;
     std::string last;
     for (const std::string& line : run.lines) {

@@ -5,7 +5,7 @@
 #include "search/simple_pv_search.h"
 #include "uci/output.h"
 
-SearchRun runSearchSync(const Board& board, int32_t depth) {
+SearchRun runSearchSync(const Board& board, int32_t depth, int64_t budgetMs) {
     SearchAgent& agent = SearchAgent::getInstance();
     agent.stopAndWait();
     SearchRun result;
@@ -16,6 +16,10 @@ SearchRun runSearchSync(const Board& board, int32_t depth) {
     {
         SimplePVSearch search(&agent);
         search.maxDepth = depth;
+        if (budgetMs >= 0) {
+            search.untimed = false;
+            search.timeBudget = budgetMs;
+        }
         const int64_t start = processClock();
         search.run();
         result.cpuMicros = processClock() - start;

@@ -16,5 +16,6 @@ struct SearchRun {
 };
 
 // Searches the board to the depth with the agent's current table (not cleared here), exactly
-// as a "go depth" search would, but synchronously. Lines are captured, not printed.
-SearchRun runSearchSync(const Board& board, int32_t depth);
+// as a "go depth" search would, but synchronously. Lines are captured, not printed. With a
+// budget of zero or more milliseconds the search is also timed, as "go movetime" would be.
+SearchRun runSearchSync(const Board& board, int32_t depth, int64_t budgetMs = -1);
