@@ -6,7 +6,7 @@
 #include "board/board.h"
 #include "board/cpu_clock.h"
 #include "board/zobrist.h"
-#include "ordering/move_list.h"
+#include "board/move_list.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "board/cpu_clock.h"
 #include "board/zobrist.h"
 #include "eval/evaluator.h"
-#include "ordering/move_list.h"
+#include "board/move_list.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include "agent/search_agent.h"
 #include "board/board.h"
 #include "eval/evaluator.h"
-#include "ordering/move_list.h"
+#include "board/move_list.h"
 #include "search/search_runner.h"
 #include "search/simple_pv_search.h"
 #include "uci/engine.h"
-#include "uci/output.h"
-#include "uci/string_util.h"
+#include "common/output.h"
+#include "common/string_util.h"
 #include "uci/uci.h"
 
 namespace tarnwick_fuzz {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "search/simple_pv_search.h"
-#include "uci/output.h"
+#include "common/output.h"
 
 SearchAgent* SearchAgent::instance = nullptr;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "uci/output.h"
-#include "uci/string_util.h"
+#include "common/output.h"
+#include "common/string_util.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "ordering/move_list.h"
-#include "uci/string_util.h"
+#include "board/move_list.h"
+#include "common/string_util.h"
 
 namespace {
 

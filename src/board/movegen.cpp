@@ -1,7 +1,7 @@
 #include <array>
 
 #include "board/board.h"
-#include "ordering/move_list.h"
+#include "board/move_list.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "board/board.h"
 #include "board/cpu_clock.h"
-#include "ordering/move_list.h"
-#include "uci/output.h"
+#include "board/move_list.h"
+#include "common/output.h"
 
 int64_t Board::getTickCount() {
     return processClock() / 1000;

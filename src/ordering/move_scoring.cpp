@@ -1,8 +1,8 @@
 #include <limits>
 
 #include "board/board.h"
+#include "board/move_list.h"
 #include "eval/evaluator.h"
-#include "ordering/move_list.h"
 
 namespace {
 
@@ -125,4 +125,20 @@ void MoveIterator::scoreMoves(const Board& board, const Evaluator& evaluator) {
     }
     sortMoves();
     l.index = 0;
+}
+
+void MoveIterator::sortMoves() {
+    MoveList& l = *list;
+    // Descending and stable: a move only passes those with a strictly lower score, so equal
+    // scores keep their generation order. This is the order a bubble sort that swaps only on
+    // a strictly greater score ends in, reached with far fewer moves of the records.
+    for (uint64_t i = 1; i < l.size; ++i) {
+        const Move m = l.moves[i];
+        uint64_t j = i;
+        while (j > 0 && l.moves[j - 1].score < m.score) {
+            l.moves[j] = l.moves[j - 1];
+            --j;
+        }
+        l.moves[j] = m;
+    }
 }

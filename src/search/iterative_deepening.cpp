@@ -6,8 +6,8 @@
 #include "agent/search_agent.h"
 #include "board/cpu_clock.h"
 #include "search/simple_pv_search.h"
-#include "uci/output.h"
-#include "uci/string_util.h"
+#include "common/output.h"
+#include "common/string_util.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "agent/search_agent.h"
 #include "board/cpu_clock.h"
 #include "search/simple_pv_search.h"
-#include "uci/output.h"
+#include "common/output.h"
 
 SearchRun runSearchSync(const Board& board, int32_t depth, int64_t budgetMs) {
     SearchAgent& agent = SearchAgent::getInstance();

@@ -7,7 +7,7 @@
 
 #include "board/board.h"
 #include "eval/evaluator.h"
-#include "ordering/move_list.h"
+#include "board/move_list.h"
 
 class SearchAgent;
 

@@ -4,8 +4,8 @@
 
 #include "agent/search_agent.h"
 #include "board/board.h"
-#include "uci/output.h"
-#include "uci/string_util.h"
+#include "common/output.h"
+#include "common/string_util.h"
 #include "uci/uci.h"
 
 namespace {

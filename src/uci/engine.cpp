@@ -6,8 +6,8 @@
 
 #include "agent/search_agent.h"
 #include "board/zobrist.h"
-#include "uci/output.h"
-#include "uci/string_util.h"
+#include "common/output.h"
+#include "common/string_util.h"
 #include "uci/uci.h"
 #include "uci/uci_option.h"
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "agent/search_agent.h"
-#include "uci/output.h"
-#include "uci/string_util.h"
+#include "common/output.h"
+#include "common/string_util.h"
 
 namespace {
 

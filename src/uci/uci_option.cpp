@@ -1,6 +1,6 @@
 #include "uci/uci_option.h"
 
-#include "uci/string_util.h"
+#include "common/string_util.h"
 
 UciOption::UciOption(const std::string& optionName, int32_t optionType, const std::string& optionValue,
                      const std::string& optionDefault, int32_t optionMin, int32_t optionMax,

@@ -11,7 +11,7 @@
 #include "agent/search_agent.h"
 #include "board/board.h"
 #include "uci/engine.h"
-#include "uci/output.h"
+#include "common/output.h"
 
 namespace {
 

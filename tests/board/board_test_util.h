@@ -12,7 +12,7 @@
 
 #include "board/board.h"
 #include "board/zobrist.h"
-#include "ordering/move_list.h"
+#include "board/move_list.h"
 
 namespace board_test {
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "board_test_util.h"
-#include "uci/output.h"
+#include "common/output.h"
 
 namespace {
 

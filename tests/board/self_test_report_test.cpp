@@ -1,5 +1,5 @@
 #include "board_test_util.h"
-#include "uci/output.h"
+#include "common/output.h"
 
 namespace {
 

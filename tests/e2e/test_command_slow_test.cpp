@@ -8,7 +8,7 @@
 #include "board/board.h"
 #include "board/zobrist.h"
 #include "support/engine_process.h"
-#include "uci/output.h"
+#include "common/output.h"
 
 namespace {
 

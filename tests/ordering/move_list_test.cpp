@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ordering/move_list.h"
+#include "board/move_list.h"
 
 namespace {
 

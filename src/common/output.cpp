@@ -1,4 +1,4 @@
-#include "uci/output.h"
+#include "common/output.h"
 
 #include <cstdio>
 #include <mutex>

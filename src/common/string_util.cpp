@@ -1,11 +1,11 @@
-#include "uci/string_util.h"
+#include "common/string_util.h"
 
 #include <cctype>
 #include <climits>
 #include <exception>
 #include <sstream>
 
-#include "uci/output.h"
+#include "common/output.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "uci/string_util.h"
+#include "common/string_util.h"
 
 #include <gtest/gtest.h>
 

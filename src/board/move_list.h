@@ -1,4 +1,6 @@
-// Fixed-capacity move list and the iterator that fills, orders and walks it.
+// Fixed-capacity move list and the iterator that the generator fills and the search walks.
+// The ordering members are defined with the move ordering (ordering/move_scoring.cpp); the
+// board itself only appends and reads.
 #pragma once
 
 #include <cstdint>
