@@ -9,7 +9,7 @@ constexpr int32_t MATERIAL[6] = {100, 320, 330, 500, 900, 0};
 }
 
 // A material count: the placeholder the tuned evaluation replaces.
-int32_t evaluate(const Board& board) {
+int32_t Evaluator::evaluate(const Board& board) {
     int32_t score = 0;
     for (int type = PAWN; type < KING; ++type) {
         score += MATERIAL[type] * (std::popcount(board.pieces[makePiece[WHITE][type]]) -
