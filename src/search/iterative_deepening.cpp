@@ -35,8 +35,13 @@ int32_t quiescencePliesFor(const Board& root) {
     const auto both = [&root](PieceType type) {
         return bitCount(root.pieces[makePiece[WHITE][type]] | root.pieces[makePiece[BLACK][type]]);
     };
+    // More men than the game starts with, or more than eight pawns a side, are crowds no game
+    // reaches either; walls of pawns capturing pawns explode the capture search just the same.
+    const bool impossible = bitCount(root.occupancy()) > 32 || bitCount(root.pieces[WHITE_PAWN]) > 8 ||
+                            bitCount(root.pieces[BLACK_PAWN]) > 8;
     const bool crowded = both(QUEEN) > CROWDED_QUEENS || both(ROOK) > CROWDED_MINORS_OR_ROOKS ||
-                         both(BISHOP) > CROWDED_MINORS_OR_ROOKS || both(KNIGHT) > CROWDED_MINORS_OR_ROOKS;
+                         both(BISHOP) > CROWDED_MINORS_OR_ROOKS || both(KNIGHT) > CROWDED_MINORS_OR_ROOKS ||
+                         impossible;
     return crowded ? CROWDED_QUIESCENCE_PLIES : QUIESCENCE_PLIES;
 }
 
