@@ -40,17 +40,24 @@ public:
         // A 32-bit process cannot address tables of some sizes at all: that is the same
         // failure as an allocation that the system refuses.
         if (count > SIZE_MAX / sizeof(Entry)) failAllocation();
-        entries = allocateEntries(static_cast<size_t>(count) * sizeof(Entry));
+        entries = allocateEntries(static_cast<size_t>(count) * sizeof(Entry), mappedBytes);
         if (entries == nullptr) failAllocation();
         entryCount = count;
         indexMask = count - 1;
-        clear();
+        // The memory comes zeroed from the system: clearing it again would only fault in every
+        // page (seconds for a table of gigabytes) to write the zeros it already holds.
     }
 
     TranspositionTable(const TranspositionTable&) = delete;
     TranspositionTable& operator=(const TranspositionTable&) = delete;
 
-    virtual ~TranspositionTable() { std::free(entries); }
+    virtual ~TranspositionTable() {
+        if (mappedBytes != 0) {
+            munmap(entries, mappedBytes);
+        } else {
+            std::free(entries);
+        }
+    }
 
     void clear() { std::memset(static_cast<void*>(entries), 0, static_cast<size_t>(entryCount) * sizeof(Entry)); }
 
@@ -64,21 +71,34 @@ public:
     uint64_t writes;
 
 private:
-    // Large tables are aligned to and advised as huge pages: every probe lands on a random slot,
+    // Bytes of the private mapping that holds a large table; 0 when the table came from calloc.
+    size_t mappedBytes = 0;
+
+    // Zeroed memory. Large tables are mapped fresh from the system, which hands out pages zeroed
+    // on first touch, aligned to and advised as huge pages: every probe lands on a random slot,
     // and with small pages nearly every one also misses the address translation cache.
-    static Entry* allocateEntries(size_t bytes) {
+    static Entry* allocateEntries(size_t bytes, size_t& mapped) {
         constexpr size_t HUGE_PAGE = 2 * 1024 * 1024;
-        void* memory = nullptr;
-        if (bytes >= HUGE_PAGE) {
-            const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-            if (rounded < bytes || posix_memalign(&memory, HUGE_PAGE, rounded) != 0) return nullptr;
+        mapped = 0;
+        if (bytes < HUGE_PAGE) return static_cast<Entry*>(std::calloc(1, bytes));
+        const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        if (rounded < bytes || rounded > SIZE_MAX - HUGE_PAGE) return nullptr;
+        // Map one huge page more than needed, then give back what lies before the first aligned
+        // address and after the table.
+        const size_t reserved = rounded + HUGE_PAGE;
+        void* memory = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) return nullptr;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
+        const uintptr_t aligned = (start + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        const size_t head = aligned - start;
+        if (head != 0) munmap(memory, head);
+        const size_t tail = reserved - head - rounded;
+        if (tail != 0) munmap(reinterpret_cast<void*>(aligned + rounded), tail);
 #ifdef MADV_HUGEPAGE
-            madvise(memory, rounded, MADV_HUGEPAGE);
+        madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
 #endif
-        } else {
-            memory = std::malloc(bytes);
-        }
-        return static_cast<Entry*>(memory);
+        mapped = rounded;
+        return reinterpret_cast<Entry*>(aligned);
     }
 
     [[noreturn]] static void failAllocation() {

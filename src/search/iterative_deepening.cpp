@@ -35,8 +35,13 @@ int32_t quiescencePliesFor(const Board& root) {
     const auto both = [&root](PieceType type) {
         return bitCount(root.pieces[makePiece[WHITE][type]] | root.pieces[makePiece[BLACK][type]]);
     };
+    // More men than the game starts with, or more than eight pawns a side, are crowds no game
+    // reaches either; walls of pawns capturing pawns explode the capture search just the same.
+    const bool impossible = bitCount(root.occupancy()) > 32 || bitCount(root.pieces[WHITE_PAWN]) > 8 ||
+                            bitCount(root.pieces[BLACK_PAWN]) > 8;
     const bool crowded = both(QUEEN) > CROWDED_QUEENS || both(ROOK) > CROWDED_MINORS_OR_ROOKS ||
-                         both(BISHOP) > CROWDED_MINORS_OR_ROOKS || both(KNIGHT) > CROWDED_MINORS_OR_ROOKS;
+                         both(BISHOP) > CROWDED_MINORS_OR_ROOKS || both(KNIGHT) > CROWDED_MINORS_OR_ROOKS ||
+                         impossible;
     return crowded ? CROWDED_QUIESCENCE_PLIES : QUIESCENCE_PLIES;
 }
 
@@ -70,7 +75,13 @@ int32_t SimplePVSearch::iterativeDeepening(Board& position) {
     int32_t previousValue = 0;
     int32_t equalRun = 0;  // iterations in a row, up to the last one, with previousValue
     PvLine line;
+    // The first iteration always runs to its end before the clock may stop the search: cut
+    // short, it leaves a move nobody has searched (with no time left, a queen given away). The
+    // flag still stops it at once ("stop", "quit", "ucinewgame").
+    const bool timed = !untimed;
+    untimed = true;
     for (int32_t depth = 1; depth <= maxDepth; ++depth) {
+        if (depth == 2) untimed = !timed;
         line.empty();
         const int32_t t0 = clockMs();
         const int32_t r = pvSearch(position, -ROOT_WINDOW, ROOT_WINDOW, depth, 0, line, true, true);
@@ -89,6 +100,8 @@ int32_t SimplePVSearch::iterativeDeepening(Board& position) {
         // the root itself is worth (mated or stalemated) instead.
         writeProgress(position, depth, line, totalTime, best.from == NO_SQUARE ? r : best.score);
     }
+
+    untimed = !timed;
 
     // An infinite search answers only after "stop" (or "quit"), also when the deepening has run
     // out on its own: an interface analysing without limit takes a best move as the end of its

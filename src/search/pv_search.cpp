@@ -20,6 +20,13 @@ bool isQuietType(int32_t type) {
     return type == NON_CAPTURE || type == KILLER1 || type == KILLER2;
 }
 
+// A move that checkmates ends the game even when it is the one that reaches the fifty-move
+// limit: such a node is a mate, not a draw. Only nodes past the limit pay for the test.
+bool isMateAtFiftyMoves(Board& position) {
+    return position.halfMoveClock > FIFTY_MOVE_LIMIT && position.isAttacked(position.sideToMove, KING) &&
+           !position.hasLegalMove();
+}
+
 }  // namespace
 
 bool SimplePVSearch::isDrawBelowRoot(const Board& position, int32_t ply) const {
@@ -60,7 +67,7 @@ void SimplePVSearch::updateKillersAndHistory(const Board& position, const Move& 
 int32_t SimplePVSearch::pvSearch(Board& position, int32_t alpha, int32_t beta, int32_t depth, int32_t ply,
                                  PvLine& line, bool allowNull, bool allowIid) {
     if (MATE_DISTANCE_LIMIT - ply < alpha) return alpha;
-    if (isDrawBelowRoot(position, ply)) return 0;
+    if (isDrawBelowRoot(position, ply) && !isMateAtFiftyMoves(position)) return 0;
 
     PvLine localLine;
     localLine.empty();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "agent/search_agent.h"
@@ -68,6 +69,24 @@ TEST(TranspositionTableTest, ConstructionSizesMasksAndClears) {
         EXPECT_EQ(table.name, "DefaultHashTable");
         EXPECT_EQ(table.writes, 0u);
         EXPECT_TRUE(allBytesZero(table)) << c.megabytes << " MB";
+    }
+}
+
+TEST(TranspositionTableTest, LargeTablesAreZeroAndHugePageAlignedAlsoWhenMemoryIsReused) {
+    // Large tables are mapped fresh and not cleared after allocation: a table built where a
+    // written one was released must still read as zero, for the mapped sizes and for the small
+    // ones that come from the heap.
+    for (int64_t megabytes : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3}, int64_t{17}}) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        for (int round = 0; round < 3; ++round) {
+            Table table(megabytes, "DefaultHashTable");
+            ASSERT_TRUE(allBytesZero(table)) << "round " << round;
+            const size_t bytes = static_cast<size_t>(table.entryCount) * sizeof(Table::Entry);
+            if (bytes >= 2u * 1024 * 1024) {
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(table.entries) % (2u * 1024 * 1024), 0u);
+            }
+            std::memset(static_cast<void*>(table.entries), 0xA5, bytes);
+        }
     }
 }
 

@@ -82,6 +82,39 @@ TEST(GoSearchTest, NoLegalMoveGivesNoneAfterTheIterations) {
     }
 }
 
+TEST(GoSearchTest, AMateDeliveredByTheMoveThatReachesTheFiftyMoveLimitIsAMate) {
+    struct Case {
+        std::string fen;
+        std::string go;
+        std::string bestmove;
+        std::string score;
+    };
+    const std::vector<Case> cases = {
+        // f1f8 mates and brings the clock to 100; every other move only reaches the limit.
+        {"7k/8/6K1/8/8/8/8/5Q2 w - - 99 120", "go depth 2", "f1f8", "mate 1"},
+        {"7k/8/6K1/8/8/8/8/5Q2 w - - 99 120", "go depth 6", "f1f8", "mate 1"},
+        {"7k/8/6K1/8/8/8/8/5Q2 w - - 100 120", "go depth 3", "f1f8", "mate 1"},  // past the limit
+        {"5q2/8/8/8/8/6k1/8/7K b - - 99 120", "go depth 4", "f8f1", "mate 1"},
+        // Without a mate every move still reaches a draw, however much material is left.
+        {"7k/8/8/8/8/8/8/K4Q2 w - - 99 120", "go depth 4", "", "cp 0"},
+    };
+    ReadyEngine engine;
+    ASSERT_TRUE(engine.ready);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen + " / " + c.go);
+        engine.takeNewLines();
+        engine.send("position fen " + c.fen);
+        engine.send(c.go);
+        const std::optional<std::string> best = engine.waitForPrefix("bestmove ");
+        ASSERT_TRUE(legalBestMove(boardFor("position fen " + c.fen), best));
+        if (!c.bestmove.empty()) {
+            EXPECT_EQ(bestMoveOf(*best), c.bestmove);
+        }
+        const std::string last = lastScoreLine(engine.takeNewLines());
+        EXPECT_NE(last.find(" score " + c.score + " "), std::string::npos) << last;
+    }
+}
+
 TEST(GoSearchTest, InfiniteSearchRunsUntilStopWhileTheLoopAnswers) {
     ReadyEngine engine;
     ASSERT_TRUE(engine.ready);

@@ -131,6 +131,14 @@ const std::vector<PositionCase>& oddPositions() {
         {"two kings each", "k6k/8/8/8/8/8/8/K6K w - - 0 1"},
         {"nine queens", "3qk3/8/8/8/8/8/QQQQQQQQ/Q3K3 w - - 0 1"},
         {"nine queens, Black to move in check", "k7/8/8/8/8/8/QQQQQQQQ/4K2Q b - - 0 1"},
+        // Walls of pawns in contact: even a depth-1 search never ended with the full capture
+        // search below the horizon.
+        {"sixty-four men, twenty-four pawns a side",
+         "rnbqkbnr/pppppppp/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/PPPPPPPP/RNBQKBNR w - - 0 1"},
+        {"sixteen pawns a side in contact", "4k3/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/8/8/4K3 b - - 0 1"},
+        {"nine white pawns", "4k3/pppppppp/8/8/8/8/PPPPPPPP/P3K3 w - - 0 1"},
+        {"forty men, no kind beyond its limit",
+         "rrrqqbbb/nnnkpppp/pppp4/8/8/PPPP4/NNNKPPPP/RRRQQBBB w - - 0 1"},
         {"pawns on the last ranks", "P3k2P/8/8/8/8/8/8/p3K2p w - - 0 1"},
         {"pawns on their own first ranks", "pppkpppp/8/8/8/8/8/8/PPPKPPPP w - - 0 1"},
         {"pawns on the first ranks, black to move", "PPPkPPPP/8/8/8/8/8/8/pppKpppp b - - 0 1"},
