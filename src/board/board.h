@@ -77,6 +77,9 @@ public:
     Bitboard getRookAttacks(Square square, Bitboard occupancy) const;
     Bitboard getQueenAttacks(Square square) const;
     bool isAttacked(PieceColor color, PieceType type) const;
+    // After doMove filled the backup with a move of `side`: isAttacked(side, KING), found with
+    // less work. `wasInCheck` must be isAttacked(side, KING) of the position before the move.
+    bool kingAttackedAfter(PieceColor side, const MoveBackup& backup, bool wasInCheck) const;
     bool canCastle(PieceColor color, CastleRight side) const;
     void generateCaptures(MoveIterator& moves, PieceColor color) const;
     void generateNonCaptures(MoveIterator& moves, PieceColor color) const;
