@@ -1,6 +1,8 @@
 // Figures for the board code: make-and-take-back pairs per processor second on the four boards of
 // the "test" command, and legal perft leaves per processor second. Prints only; checks nothing.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "board/board.h"
@@ -38,7 +40,9 @@ const PerftCase perftCases[] = {
     {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 4},
 };
 
-constexpr int ROUNDS = 1000000;
+// The self-test's count; a smaller one given on the command line serves instruction counting
+// under valgrind.
+int rounds = 1000000;
 
 // The loop of the self-test report, timed alone.
 void makeTakeBack(const TestBoard& tb) {
@@ -53,7 +57,7 @@ void makeTakeBack(const TestBoard& tb) {
     for (Move& m : list.moves) m = EMPTY_MOVE;
     int64_t pairs = 0;
     const int64_t start = processClock();
-    for (int round = 0; round < ROUNDS; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         list.size = 0;
         list.index = 0;
         MoveIterator moves(list);
@@ -86,12 +90,15 @@ void perftSpeed(const PerftCase& pc) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
+    const bool withPerft = argc <= 2 || std::atoi(argv[2]) != 0;
     initRandomGenerator();
     initializeZobristKeys();
     std::printf("board_bench (%d-bit build)\n", static_cast<int>(sizeof(void*) * 8));
-    std::printf("generate + make + take back, %d rounds per board:\n", ROUNDS);
+    std::printf("generate + make + take back, %d rounds per board:\n", rounds);
     for (const TestBoard& tb : testBoards) makeTakeBack(tb);
+    if (!withPerft) return 0;
     std::printf("legal perft:\n");
     for (const PerftCase& pc : perftCases) perftSpeed(pc);
     return 0;

@@ -1,7 +1,9 @@
 // One chess position with the keys of the game line that led to it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "board/tables.h"
@@ -12,23 +14,40 @@ class MoveIterator;
 
 // Undo record of one move or null move.
 struct MoveBackup {
+    uint64_t key;
+    // The pairs below lie as in Move and Board, so each is saved by one copy.
+    Square from;
+    Square to;
+    CastleRight whiteCastleRights;
+    CastleRight blackCastleRights;
+    Piece movingPiece;
+    Piece capturedPiece;
+    Square capturedSquare;
+    Square enPassant;
+    int32_t halfMoveClock;
+    // Set only by a castling. Side by side, so one store clears and one load tests all four.
     bool whiteCastledKingSide;
     bool whiteCastledQueenSide;
     bool blackCastledKingSide;
     bool blackCastledQueenSide;
     bool hasCapture;
     bool hasPromotion;
-    uint64_t key;
-    Piece capturedPiece;
-    Square capturedSquare;
-    CastleRight whiteCastleRights;
-    CastleRight blackCastleRights;
-    Square enPassant;
-    Piece movingPiece;
-    Square from;
-    Square to;
-    int32_t halfMoveClock;
+    // Made by the general path (promotion, castling, rights lost, en passant), so taken back by it.
+    bool special;
+
+    void clearCastlingFlags() {
+        const uint32_t none = 0;
+        std::memcpy(&whiteCastledKingSide, &none, sizeof(none));
+    }
+    bool castled() const {
+        uint32_t flags;
+        std::memcpy(&flags, &whiteCastledKingSide, sizeof(flags));
+        return flags != 0;
+    }
 };
+static_assert(offsetof(MoveBackup, blackCastledQueenSide) == offsetof(MoveBackup, whiteCastledKingSide) + 3);
+static_assert(offsetof(MoveBackup, to) == offsetof(MoveBackup, from) + 4);
+static_assert(offsetof(MoveBackup, blackCastleRights) == offsetof(MoveBackup, whiteCastleRights) + 4);
 
 constexpr int KEY_HISTORY_SIZE = 1024;
 
@@ -58,6 +77,9 @@ public:
     Bitboard getRookAttacks(Square square, Bitboard occupancy) const;
     Bitboard getQueenAttacks(Square square) const;
     bool isAttacked(PieceColor color, PieceType type) const;
+    // After doMove filled the backup with a move of `side`: isAttacked(side, KING), found with
+    // less work. `wasInCheck` must be isAttacked(side, KING) of the position before the move.
+    bool kingAttackedAfter(PieceColor side, const MoveBackup& backup, bool wasInCheck) const;
     bool canCastle(PieceColor color, CastleRight side) const;
     void generateCaptures(MoveIterator& moves, PieceColor color) const;
     void generateNonCaptures(MoveIterator& moves, PieceColor color) const;
@@ -99,6 +121,11 @@ private:
     void putPiece(Piece piece, Square square);
     void liftPiece(Piece piece, Square square);
     void storeHistory();
+    // The rare parts of a make and take-back, kept off the common path.
+    void doSpecialMove(const Move& move, MoveBackup& backup);
+    uint64_t takeEnPassant(Square pawnSquare, PieceColor side, MoveBackup& backup);
+    uint64_t updateCastling(Square from, Square to, Piece moving, MoveBackup& backup);
+    void undoSpecialMove(const MoveBackup& backup);
     void keepHistoryRoom();
     // Attack test of one square by the pieces of a colour; the pawn test looks from the
     // viewer's side, which for a path square of castling is the castling colour.

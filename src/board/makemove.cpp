@@ -46,6 +46,10 @@ constexpr std::array<int32_t, 64> keptArriving = [] {
     return out;
 }();
 
+// The squares where keptLeaving or keptArriving drop a right.
+constexpr Bitboard CASTLING_HOMES = squareToBitboard[A1] | squareToBitboard[E1] | squareToBitboard[H1] |
+                                    squareToBitboard[A8] | squareToBitboard[E8] | squareToBitboard[H8];
+
 }  // namespace
 
 // The mask only guards memory: callers keep moveCounter far below the history's size.
@@ -54,98 +58,120 @@ inline void Board::storeHistory() {
 }
 
 void Board::doMove(const Move& move, MoveBackup& backup) {
+    // Unsigned indexes need no sign extension.
+    const uint32_t from = static_cast<uint32_t>(move.from);
+    const uint32_t to = static_cast<uint32_t>(move.to);
+    const Piece moving = squares[from];
+    const Piece captured = squares[to];
+    const Bitboard toBit = squareToBitboard[to];
+    const Bitboard moveBits = squareToBitboard[from] | toBit;
+    const bool pawnMove = pieceType[moving] == PAWN;
+    // Promotions, castling, lost rights and en-passant captures (the only pawn moves that change
+    // file onto an empty square) take the general path; the rest are done here without calls.
+    if (move.promotionPiece != EMPTY ||
+        ((moveBits & CASTLING_HOMES) != 0 && (castleRights[WHITE] | castleRights[BLACK]) != 0) ||
+        (pawnMove && captured == EMPTY && ((from ^ to) & 7) != 0)) [[unlikely]] {
+        doSpecialMove(move, backup);
+        return;
+    }
+
+    backup.key = key;
+    std::memcpy(&backup.from, &move.from, 2 * sizeof(Square));
+    std::memcpy(&backup.whiteCastleRights, castleRights, 2 * sizeof(CastleRight));
+    backup.movingPiece = moving;
+    backup.capturedPiece = captured;
+    backup.capturedSquare = captured != EMPTY ? static_cast<Square>(to) : NO_SQUARE;
+    backup.enPassant = enPassant;
+    backup.halfMoveClock = halfMoveClock;
+    backup.clearCastlingFlags();
+    backup.hasCapture = captured != EMPTY;
+    backup.hasPromotion = false;
+    backup.special = false;
+
+    const uint32_t side = sideToMove;
+    uint64_t k = key ^ pieceKey[moving][from] ^ pieceKey[moving][to];
+    // One read-modify-write per bitboard: consecutive makes and take-backs of the same piece
+    // otherwise queue up behind each other's stores.
+    pieces[moving] ^= moveBits;
+    colorPieces[side] ^= moveBits;
+    squares[from] = EMPTY;
+    squares[to] = moving;
+    int32_t clock = halfMoveClock + 1;
+    if (captured != EMPTY) {
+        pieces[captured] ^= toBit;
+        colorPieces[side ^ 1] ^= toBit;
+        k ^= pieceKey[captured][to];
+        clock = 0;
+    }
+    const uint32_t passed = static_cast<uint32_t>(enPassant);
+    if (passed != NO_SQUARE) k ^= enPassantKey[passed & 7];
+    Square newEnPassant = NO_SQUARE;
+    if (pawnMove) {
+        clock = 0;
+        if ((from ^ to) == 16) {  // only a double step changes the fifth bit alone
+            newEnPassant = static_cast<Square>(to);
+            k ^= enPassantKey[to & 7];
+        }
+    }
+    enPassant = newEnPassant;
+    halfMoveClock = clock;
+
+    ++moveCounter;
+    key = k;
+    storeHistory();
+    key = k ^ sideKey;
+    sideToMove = static_cast<PieceColor>(side ^ 1);
+}
+
+void Board::doSpecialMove(const Move& move, MoveBackup& backup) {
     const Square from = move.from;
     const Square to = move.to;
     const PieceColor side = sideToMove;
-    const PieceColor other = opponent(side);
     const Piece moving = squares[from];
     const Piece captured = squares[to];
+    const Square oldEnPassant = enPassant;
     const Bitboard fromBit = squareToBitboard[from];
     const Bitboard toBit = squareToBitboard[to];
-    const int32_t oldRights = castleRights[WHITE] * 4 + castleRights[BLACK];
-    const Square oldEnPassant = enPassant;
     const bool promotion = move.promotionPiece != EMPTY;
     const Piece placed = promotion ? static_cast<Piece>(move.promotionPiece) : moving;
 
-    backup.whiteCastledKingSide = false;
-    backup.whiteCastledQueenSide = false;
-    backup.blackCastledKingSide = false;
-    backup.blackCastledQueenSide = false;
-    backup.hasCapture = captured != EMPTY;
-    backup.hasPromotion = promotion;
     backup.key = key;
-    backup.capturedPiece = captured;
-    backup.capturedSquare = captured != EMPTY ? to : NO_SQUARE;
-    backup.whiteCastleRights = castleRights[WHITE];
-    backup.blackCastleRights = castleRights[BLACK];
-    backup.enPassant = oldEnPassant;
-    backup.movingPiece = moving;
     backup.from = from;
     backup.to = to;
+    backup.whiteCastleRights = castleRights[WHITE];
+    backup.blackCastleRights = castleRights[BLACK];
+    backup.movingPiece = moving;
+    backup.capturedPiece = captured;
+    backup.capturedSquare = captured != EMPTY ? to : NO_SQUARE;
+    backup.enPassant = oldEnPassant;
     backup.halfMoveClock = halfMoveClock;
+    backup.clearCastlingFlags();
+    backup.hasCapture = captured != EMPTY;
+    backup.hasPromotion = promotion;
+    backup.special = true;
 
-    // One read-modify-write per bitboard: consecutive makes and take-backs of the same piece
-    // otherwise queue up behind each other's stores.
     uint64_t k = key ^ pieceKey[moving][from] ^ pieceKey[placed][to];
-    if (!promotion) {
-        pieces[moving] ^= fromBit | toBit;
-    } else {
-        pieces[moving] ^= fromBit;
-        pieces[placed] ^= toBit;
-    }
+    pieces[moving] ^= fromBit;
+    pieces[placed] ^= toBit;
     colorPieces[side] ^= fromBit | toBit;
     squares[from] = EMPTY;
     squares[to] = placed;
-
     const bool pawnMove = pieceType[moving] == PAWN;
     halfMoveClock = (captured != EMPTY || pawnMove) ? 0 : halfMoveClock + 1;
     if (captured != EMPTY) {
         pieces[captured] ^= toBit;
-        colorPieces[other] ^= toBit;
+        colorPieces[opponent(side)] ^= toBit;
         k ^= pieceKey[captured][to];
     }
-
-    if (oldRights != 0) {
-        if (pieceType[moving] == KING && (to - from == 2 || from - to == 2)) {
-            const bool kingSide = to > from;
-            const Piece rook = makePiece[side][ROOK];
-            const Square rookFrom = kingSide ? from + 3 : from - 4;
-            const Square rookTo = kingSide ? from + 1 : from - 1;
-            const Bitboard rookBits = squareToBitboard[rookFrom] | squareToBitboard[rookTo];
-            pieces[rook] ^= rookBits;
-            colorPieces[side] ^= rookBits;
-            squares[rookFrom] = EMPTY;
-            squares[rookTo] = rook;
-            k ^= pieceKey[rook][rookFrom] ^ pieceKey[rook][rookTo];
-            hasCastled[side] = true;
-            if (side == WHITE) {
-                backup.whiteCastledKingSide = kingSide;
-                backup.whiteCastledQueenSide = !kingSide;
-            } else {
-                backup.blackCastledKingSide = kingSide;
-                backup.blackCastledQueenSide = !kingSide;
-            }
-        }
-        const int32_t newRights = oldRights & keptLeaving[from] & keptArriving[to];
-        k ^= castleKey[oldRights] ^ castleKey[newRights];
-        castleRights[WHITE] = static_cast<CastleRight>(newRights >> 2);
-        castleRights[BLACK] = static_cast<CastleRight>(newRights & 3);
+    if (castleRights[WHITE] != NO_CASTLE || castleRights[BLACK] != NO_CASTLE) {
+        k ^= updateCastling(from, to, moving, backup);
     }
-
     Square newEnPassant = NO_SQUARE;
     if (pawnMove) {
         if (oldEnPassant != NO_SQUARE && captured == EMPTY && ((from ^ to) & 7) != 0) {
-            const Piece pawn = makePiece[other][PAWN];
-            const Bitboard pawnBit = squareToBitboard[oldEnPassant];
-            pieces[pawn] ^= pawnBit;
-            colorPieces[other] ^= pawnBit;
-            squares[oldEnPassant] = EMPTY;
-            k ^= pieceKey[pawn][oldEnPassant];
-            backup.hasCapture = true;
-            backup.capturedPiece = pawn;
-            backup.capturedSquare = oldEnPassant;
+            k ^= takeEnPassant(oldEnPassant, side, backup);
         }
-        if ((from ^ to) == 16) {  // only a double step changes the fifth bit alone
+        if ((from ^ to) == 16) {
             newEnPassant = to;
             k ^= enPassantKey[to & 7];
         }
@@ -157,11 +183,83 @@ void Board::doMove(const Move& move, MoveBackup& backup) {
     key = k;
     storeHistory();
     key = k ^ sideKey;
-    sideToMove = other;
+    sideToMove = opponent(side);
+}
+
+uint64_t Board::takeEnPassant(Square pawnSquare, PieceColor side, MoveBackup& backup) {
+    const PieceColor other = opponent(side);
+    const Piece pawn = makePiece[other][PAWN];
+    const Bitboard pawnBit = squareToBitboard[pawnSquare];
+    pieces[pawn] ^= pawnBit;
+    colorPieces[other] ^= pawnBit;
+    squares[pawnSquare] = EMPTY;
+    backup.hasCapture = true;
+    backup.capturedPiece = pawn;
+    backup.capturedSquare = pawnSquare;
+    return pieceKey[pawn][pawnSquare];
+}
+
+uint64_t Board::updateCastling(Square from, Square to, Piece moving, MoveBackup& backup) {
+    const int32_t oldRights = castleRights[WHITE] * 4 + castleRights[BLACK];
+    uint64_t k = 0;
+    if (pieceType[moving] == KING && (to - from == 2 || from - to == 2)) {
+        const PieceColor side = pieceColor[moving];
+        const bool kingSide = to > from;
+        const Piece rook = makePiece[side][ROOK];
+        const Square rookFrom = kingSide ? from + 3 : from - 4;
+        const Square rookTo = kingSide ? from + 1 : from - 1;
+        const Bitboard rookBits = squareToBitboard[rookFrom] | squareToBitboard[rookTo];
+        pieces[rook] ^= rookBits;
+        colorPieces[side] ^= rookBits;
+        squares[rookFrom] = EMPTY;
+        squares[rookTo] = rook;
+        k ^= pieceKey[rook][rookFrom] ^ pieceKey[rook][rookTo];
+        hasCastled[side] = true;
+        if (side == WHITE) {
+            backup.whiteCastledKingSide = kingSide;
+            backup.whiteCastledQueenSide = !kingSide;
+        } else {
+            backup.blackCastledKingSide = kingSide;
+            backup.blackCastledQueenSide = !kingSide;
+        }
+    }
+    const int32_t newRights = oldRights & keptLeaving[from] & keptArriving[to];
+    castleRights[WHITE] = static_cast<CastleRight>(newRights >> 2);
+    castleRights[BLACK] = static_cast<CastleRight>(newRights & 3);
+    return k ^ castleKey[oldRights] ^ castleKey[newRights];
 }
 
 void Board::undoMove(const MoveBackup& backup) {
+    if (backup.special) [[unlikely]] {
+        undoSpecialMove(backup);
+        return;
+    }
     const PieceColor side = opponent(sideToMove);  // the colour that made the move
+    const Square from = backup.from;
+    const Square to = backup.to;
+    const Piece moving = backup.movingPiece;
+    const Piece captured = backup.capturedPiece;
+    const Bitboard toBit = squareToBitboard[to];
+    const Bitboard moveBits = squareToBitboard[from] | toBit;
+
+    pieces[moving] ^= moveBits;
+    colorPieces[side] ^= moveBits;
+    squares[from] = moving;
+    squares[to] = captured;
+    if (captured != EMPTY) {
+        pieces[captured] |= toBit;
+        colorPieces[opponent(side)] |= toBit;
+    }
+    // The common path leaves the castling rights as they were.
+    halfMoveClock = backup.halfMoveClock;
+    enPassant = backup.enPassant;
+    --moveCounter;
+    sideToMove = side;
+    key = backup.key;
+}
+
+void Board::undoSpecialMove(const MoveBackup& backup) {
+    const PieceColor side = opponent(sideToMove);
     const Square from = backup.from;
     const Square to = backup.to;
     const Piece moving = backup.movingPiece;
@@ -169,17 +267,11 @@ void Board::undoMove(const MoveBackup& backup) {
     const Bitboard toBit = squareToBitboard[to];
     const Bitboard fromBit = squareToBitboard[from];
 
-    if (placed == moving) {
-        pieces[moving] ^= fromBit | toBit;
-    } else {
-        pieces[placed] ^= toBit;
-        pieces[moving] |= fromBit;
-    }
+    pieces[placed] ^= toBit;
+    pieces[moving] |= fromBit;
     colorPieces[side] ^= fromBit | toBit;
     squares[to] = EMPTY;
     squares[from] = moving;
-    halfMoveClock = backup.halfMoveClock;
-
     if (backup.hasCapture) {
         const Square at = backup.capturedSquare;
         const Bitboard bit = squareToBitboard[at];
@@ -187,12 +279,7 @@ void Board::undoMove(const MoveBackup& backup) {
         colorPieces[opponent(side)] |= bit;
         squares[at] = backup.capturedPiece;
     }
-
-    // The four castling flags lie side by side: one load tests them all.
-    uint32_t castled;
-    static_assert(offsetof(MoveBackup, blackCastledQueenSide) == offsetof(MoveBackup, whiteCastledKingSide) + 3);
-    std::memcpy(&castled, &backup.whiteCastledKingSide, sizeof(castled));
-    if (castled != 0) {
+    if (backup.castled()) {
         const bool kingSide = backup.whiteCastledKingSide | backup.blackCastledKingSide;
         const Square rookHome = kingSide ? from + 3 : from - 4;
         const Square rookNow = kingSide ? from + 1 : from - 1;
@@ -204,7 +291,7 @@ void Board::undoMove(const MoveBackup& backup) {
         squares[rookHome] = rook;
         hasCastled[side] = false;
     }
-
+    halfMoveClock = backup.halfMoveClock;
     castleRights[WHITE] = backup.whiteCastleRights;
     castleRights[BLACK] = backup.blackCastleRights;
     enPassant = backup.enPassant;
@@ -218,10 +305,7 @@ void Board::doNullMove(MoveBackup& backup) {
     backup.enPassant = enPassant;
     backup.whiteCastleRights = castleRights[WHITE];
     backup.blackCastleRights = castleRights[BLACK];
-    backup.whiteCastledKingSide = false;
-    backup.whiteCastledQueenSide = false;
-    backup.blackCastledKingSide = false;
-    backup.blackCastledQueenSide = false;
+    backup.clearCastlingFlags();
     if (enPassant != NO_SQUARE) {
         key ^= enPassantKey[squareFile[enPassant]];
         enPassant = NO_SQUARE;

@@ -101,18 +101,62 @@ Bitboard Board::getQueenAttacks(Square square) const {
 }
 
 bool Board::squareAttacked(Square square, PieceColor attacker, PieceColor viewer, Bitboard occupied) const {
-    const Bitboard queens = pieces[makePiece[attacker][QUEEN]];
-    if (bishopAttacks(square, occupied) & (pieces[makePiece[attacker][BISHOP]] | queens)) return true;
-    if (rookAttacks(square, occupied) & (pieces[makePiece[attacker][ROOK]] | queens)) return true;
-    if (knightMoves[square] & pieces[makePiece[attacker][KNIGHT]]) return true;
-    if (pawnCaptures[viewer][square] & pieces[makePiece[attacker][PAWN]]) return true;
-    return (kingMoves[square] & pieces[makePiece[attacker][KING]]) != 0;
+    const Bitboard* enemy = pieces + makePiece[attacker][PAWN];
+    if ((knightMoves[square] & enemy[KNIGHT]) | (pawnCaptures[viewer][square] & enemy[PAWN]) |
+        (kingMoves[square] & enemy[KING])) {
+        return true;
+    }
+    // A line is worth scanning only when an enemy slider of its kind stands somewhere on it.
+    const Bitboard diagonal = (enemy[BISHOP] | enemy[QUEEN]) & diagonalLines[square];
+    if (diagonal != 0) {
+        if ((diagonal & diagonalMask[square]) && (lineAttacks(diagonalMask[square], square, occupied) & diagonal)) {
+            return true;
+        }
+        if ((diagonal & antiDiagonalMask[square]) &&
+            (lineAttacks(antiDiagonalMask[square], square, occupied) & diagonal)) {
+            return true;
+        }
+    }
+    const Bitboard straight = (enemy[ROOK] | enemy[QUEEN]) & straightLines[square];
+    if (straight != 0) {
+        if ((straight & fileMask[square]) && (lineAttacks(fileMask[square], square, occupied) & straight)) return true;
+        if ((straight & rankMask[square]) && (lineAttacks(rankMask[square], square, occupied) & straight)) return true;
+    }
+    return false;
 }
 
 bool Board::isAttacked(PieceColor color, PieceType type) const {
     const Bitboard own = pieces[makePiece[color][type]];
     if (own == 0) return false;
     return squareAttacked(bitScanForward(own), opponent(color), color, occupancy());
+}
+
+bool Board::kingAttackedAfter(PieceColor side, const MoveBackup& backup, bool wasInCheck) const {
+    const Bitboard kings = pieces[makePiece[side][KING]];
+    if (kings == 0) return false;
+    const Square king = bitScanForward(kings);
+    const PieceColor enemy = opponent(side);
+    // A king move, an en-passant capture (two squares emptied) or a position that was in check
+    // need the whole test.
+    if (wasInCheck || pieceType[backup.movingPiece] == KING || (backup.hasCapture && backup.capturedSquare != backup.to)) {
+        return squareAttacked(king, enemy, side, occupancy());
+    }
+    // Otherwise the enemy pieces only lost one (a capture) and the only square emptied is the
+    // one left, so an attack can come only along the line from the king through that square,
+    // on the far side of it; the near side held no attacker before and holds none now.
+    const Bitboard fromBit = squareToBitboard[backup.from];
+    const Bitboard* enemyPieces = pieces + makePiece[enemy][PAWN];
+    if (fromBit & diagonalLines[king]) {
+        const Bitboard line = (fromBit & diagonalMask[king]) ? diagonalMask[king] : antiDiagonalMask[king];
+        const Bitboard sliders = (enemyPieces[BISHOP] | enemyPieces[QUEEN]) & line;
+        return sliders != 0 && (lineAttacks(line, king, occupancy()) & sliders) != 0;
+    }
+    if (fromBit & straightLines[king]) {
+        const Bitboard line = (fromBit & fileMask[king]) ? fileMask[king] : rankMask[king];
+        const Bitboard sliders = (enemyPieces[ROOK] | enemyPieces[QUEEN]) & line;
+        return sliders != 0 && (lineAttacks(line, king, occupancy()) & sliders) != 0;
+    }
+    return false;
 }
 
 bool Board::canCastle(PieceColor color, CastleRight side) const {

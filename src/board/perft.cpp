@@ -48,11 +48,12 @@ uint64_t legalPerft(Board& board, int depth) {
     MoveIterator moves;
     board.generateCaptures(moves, side);
     board.generateNonCaptures(moves, side);
+    const bool inCheck = board.isAttacked(side, KING);
     uint64_t leaves = 0;
     MoveBackup backup;
     while (Move* m = moves.next()) {
         board.doMove(*m, backup);
-        if (!board.isAttacked(side, KING)) leaves += depth == 1 ? 1 : legalPerft(board, depth - 1);
+        if (!board.kingAttackedAfter(side, backup, inCheck)) leaves += depth == 1 ? 1 : legalPerft(board, depth - 1);
         board.undoMove(backup);
     }
     return leaves;

@@ -156,7 +156,7 @@ int32_t SimplePVSearch::pvSearch(Board& position, int32_t alpha, int32_t beta, i
     int32_t quietMoves = 0;
     while (Move* move = moves.next()) {
         position.doMove(*move, backup);
-        if (position.isAttacked(side, KING)) {
+        if (position.kingAttackedAfter(side, backup, inCheck)) {
             position.undoMove(backup);
             continue;
         }

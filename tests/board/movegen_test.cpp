@@ -227,3 +227,83 @@ TEST(MoveGeneration, PositionsWithHundredsOfMovesKeepEveryMove) {
         }
     }
 }
+
+namespace {
+
+// Attack test by walking the rays square by square, the plainest statement of the rule, to
+// hold the board's table-driven tests against.
+bool attackedByWalking(const Board& b, Square q, PieceColor enemy, PieceColor viewer) {
+    const int first = makePiece[enemy][PAWN];
+    auto has = [&](int file, int rank, PieceType t) {
+        return file >= 0 && file < 8 && rank >= 0 && rank < 8 && b.squares[rank * 8 + file] == first + t;
+    };
+    const int f = q % 8, r = q / 8;
+    const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    for (const auto& d : knight) {
+        if (has(f + d[0], r + d[1], KNIGHT)) return true;
+    }
+    const int forward = viewer == WHITE ? 1 : -1;
+    if (has(f - 1, r + forward, PAWN) || has(f + 1, r + forward, PAWN)) return true;
+    for (int df = -1; df <= 1; ++df) {
+        for (int dr = -1; dr <= 1; ++dr) {
+            if ((df || dr) && has(f + df, r + dr, KING)) return true;
+            if (!df && !dr) continue;
+            const PieceType slider = (df && dr) ? BISHOP : ROOK;
+            for (int ff = f + df, rr = r + dr; ff >= 0 && ff < 8 && rr >= 0 && rr < 8; ff += df, rr += dr) {
+                const Piece p = b.squares[rr * 8 + ff];
+                if (p == EMPTY) continue;
+                if (p == first + slider || p == first + QUEEN) return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+bool kingAttackedByWalking(const Board& b, PieceColor side) {
+    const Bitboard kings = b.pieces[makePiece[side][KING]];
+    return kings != 0 && attackedByWalking(b, bitScanForward(kings), opponent(side), side);
+}
+
+// Every move to the given depth: the attack test agrees with the walk, and the after-move test
+// with the attack test.
+void checkLegalityTests(Board& board, int depth, const std::string& line, int& illegal) {
+    const PieceColor side = board.sideToMove;
+    const bool inCheck = board.isAttacked(side, KING);
+    ASSERT_EQ(inCheck, kingAttackedByWalking(board, side)) << line;
+    for (const Move& m : board_test::generatedMoves(board)) {
+        MoveBackup backup;
+        board.doMove(m, backup);
+        const bool attacked = board.isAttacked(side, KING);
+        ASSERT_EQ(attacked, kingAttackedByWalking(board, side)) << line << " " << moveToString(m);
+        ASSERT_EQ(board.kingAttackedAfter(side, backup, inCheck), attacked) << line << " " << moveToString(m);
+        illegal += attacked;
+        if (!attacked && depth > 1) checkLegalityTests(board, depth - 1, line + " " + moveToString(m), illegal);
+        board.undoMove(backup);
+    }
+}
+
+}  // namespace
+
+TEST(MoveGeneration, AfterMoveTestAgreesWithTheFullAttackTest) {
+    // Pins on every kind of line, checks by every piece, en passant that exposes the king along
+    // the rank, castling, promotions, two kings of a colour and a side without a king.
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "8/8/8/q1pPK3/8/8/8/4k3 w - c6 0 1",
+        "4k3/8/8/1q2r3/8/3N4/2B1P3/r2QK2b w - - 0 1",
+        "3k4/8/8/8/b7/8/2N5/1K1R3q w - - 0 1",
+        "4k3/8/8/8/8/8/8/K1K4r w - - 0 1",
+        "4k3/8/8/8/8/8/3r4/8 w - - 0 1",
+    };
+    int illegal = 0;
+    for (const char* fen : fens) {
+        Board board = boardFromFen(fen);
+        checkLegalityTests(board, 3, fen, illegal);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(illegal, 1000);  // the positions do exercise the refusals
+}
