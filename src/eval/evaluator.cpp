@@ -88,7 +88,23 @@ int32_t bishopPair(const Board& board, PieceColor side) {
 
 }  // namespace
 
-Evaluator::Evaluator() : gameStage(OPENING) {}
+Evaluator::Evaluator() : gameStage(OPENING), pawnCache(new PawnEntry[size_t{1} << PAWN_CACHE_BITS]()) {}
+
+const Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
+    const Bitboard white = board.pieces[WHITE_PAWN];
+    const Bitboard black = board.pieces[BLACK_PAWN];
+    // Folded to 32 bits before mixing: the 32-bit build multiplies 32-bit words natively.
+    const uint32_t folded = static_cast<uint32_t>(white) ^ static_cast<uint32_t>(white >> 32) * 0x9E3779B1u ^
+                            static_cast<uint32_t>(black) * 0x85EBCA77u ^ static_cast<uint32_t>(black >> 32) * 0xC2B2AE3Du;
+    PawnEntry& slot = pawnCache[(folded * 0x27D4EB2Fu) >> (32 - PAWN_CACHE_BITS)];
+    if (slot.white != white || slot.black != black) {
+        slot.white = white;
+        slot.black = black;
+        slot.score[WHITE] = pawnPart(board, WHITE);
+        slot.score[BLACK] = pawnPart(board, BLACK);
+    }
+    return slot;
+}
 
 Evaluator::~Evaluator() = default;
 
@@ -118,8 +134,9 @@ int32_t Evaluator::evaluate(const Board& board) {
     const MaterialAndSquares theirs = materialAndSquares(board, them, slice);
 
     const int32_t material = ours.material - theirs.material;
-    const int32_t kingAndPawns = castlingPart(board, us, gameStage) + pawnPart(board, us) -
-                                 castlingPart(board, them, gameStage) - pawnPart(board, them);
+    const PawnEntry& pawns = pawnTerms(board);
+    const int32_t kingAndPawns = castlingPart(board, us, gameStage) + pawns.score[us] -
+                                 castlingPart(board, them, gameStage) - pawns.score[them];
     const int32_t settled = material + (ours.squares - theirs.squares) + kingAndPawns;
     if (gameStage == ENDGAME && (material > LAZY_MARGIN || material < -LAZY_MARGIN)) return settled;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "board/board.h"
 
@@ -33,4 +34,19 @@ public:
     int32_t evalBishopPair(const Board& board, PieceColor side) const;
 
     GameStage gameStage;
+
+    // Pawn-structure terms of both sides, remembered by the two pawn sets that decide them.
+    // Most moves of a search leave the pawns alone, so the same sets come back again and again.
+    struct PawnEntry {
+        Bitboard white;
+        Bitboard black;
+        int32_t score[2];
+    };
+    static constexpr uint32_t PAWN_CACHE_BITS = 12;
+
+private:
+    // A slot holds the terms of exactly the sets it names; a zeroed slot names two empty sets,
+    // whose terms are 0, so a fresh cache is already correct.
+    std::unique_ptr<PawnEntry[]> pawnCache;
+    const PawnEntry& pawnTerms(const Board& board) const;
 };
