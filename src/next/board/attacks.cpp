@@ -38,6 +38,54 @@ bool isInsufficientMaterial(const Board& board) {
     return false;
 }
 
+namespace {
+
+Bitboard attacksOf(const Board& board, PieceType type, PieceColor color, Square square, Bitboard occupied) {
+    switch (type) {
+        case PAWN: return pawnAttacks[color][square];
+        case KNIGHT: return knightMoves[square];
+        case BISHOP: return board.getBishopAttacks(square, occupied);
+        case ROOK: return board.getRookAttacks(square, occupied);
+        case QUEEN: return board.getBishopAttacks(square, occupied) | board.getRookAttacks(square, occupied);
+        case KING: return kingMoves[square];
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+bool givesCheck(const Board& board, const Move& move) {
+    const PieceColor side = board.sideToMove;
+    const PieceColor them = opponent(side);
+    const Bitboard kingBit = board.pieces[makePiece[them][KING]];
+    if (kingBit == 0) return false;
+    const Square king = bitScanForward(kingBit);
+    const Piece moving = board.squares[move.from];
+    if (moving == EMPTY) return false;
+    const PieceType placed = move.promotionPiece != EMPTY ? pieceType[move.promotionPiece] : pieceType[moving];
+    const Bitboard fromBit = squareToBitboard[move.from];
+    const Bitboard toBit = squareToBitboard[move.to];
+    Bitboard occupied = (board.occupancy() & ~fromBit) | toBit;
+    Bitboard rooks = board.pieces[makePiece[side][ROOK]] | board.pieces[makePiece[side][QUEEN]];
+    Bitboard bishops = board.pieces[makePiece[side][BISHOP]] | board.pieces[makePiece[side][QUEEN]];
+    rooks &= ~fromBit;
+    bishops &= ~fromBit;
+    if (pieceType[moving] == PAWN && board.squares[move.to] == EMPTY && squareFile[move.from] != squareFile[move.to]) {
+        occupied &= ~squareToBitboard[board.enPassant];
+    }
+    if (pieceType[moving] == KING && (move.to - move.from == 2 || move.from - move.to == 2)) {
+        const bool kingSide = move.to > move.from;
+        const Square rookFrom = kingSide ? move.from + 3 : move.from - 4;
+        const Square rookTo = kingSide ? move.from + 1 : move.from - 1;
+        occupied = (occupied & ~squareToBitboard[rookFrom]) | squareToBitboard[rookTo];
+        rooks = (rooks & ~squareToBitboard[rookFrom]) | squareToBitboard[rookTo];
+    }
+    if (attacksOf(board, placed, side, move.to, occupied) & kingBit) return true;
+    if (placed == ROOK || placed == QUEEN) rooks |= toBit;
+    if (placed == BISHOP || placed == QUEEN) bishops |= toBit;
+    return (board.getRookAttacks(king, occupied) & rooks) || (board.getBishopAttacks(king, occupied) & bishops);
+}
+
 bool seeAtLeast(const Board& board, const Move& move, int32_t threshold) {
     const Square from = move.from;
     const Square to = move.to;

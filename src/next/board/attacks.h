@@ -44,6 +44,9 @@ bool isInsufficientMaterial(const Board& board);
 // target square; true when it reaches at least the threshold.
 bool seeAtLeast(const Board& board, const Move& move, int32_t threshold);
 
+// True when the pseudo-legal move of the side to move checks the opposing king.
+bool givesCheck(const Board& board, const Move& move);
+
 // Exchange values of the pieces (the king is never really captured, so it is worth a lot).
 inline constexpr int32_t SEE_VALUE[7] = {100, 320, 330, 500, 950, 20000, 0};
 

@@ -337,20 +337,22 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     int quietCount = 0;
     bool skipQuiets = false;
 
-    while (Move* m = picker.next(skipQuiets)) {
+    while (Move* m = picker.next(false)) {
         const bool capture = isCapture(board, *m);
         const bool quiet = !capture && !isPromotion(*m);
         const int32_t orderScore = m->score;
 
+        const bool checks = givesCheck(board, *m);
+
         if (ply > 0 && bestScore > -MATE_BOUND && hasNonPawnMaterial(board, side)) {
             const int32_t lmrDepth =
                 std::max(0, depth - 1 - REDUCTIONS.value[std::min(depth, 63)][std::min(moveCount + 1, 63)]);
-            if (quiet) {
-                // Late quiet moves of a shallow node are almost never better than those before.
-                if (depth <= 8 && moveCount >= (3 + depth * depth) / (improving ? 1 : 2)) {
-                    skipQuiets = true;
-                    continue;
-                }
+            // Late quiet moves of a shallow node are almost never better than those before.
+            if (depth <= 8 && moveCount >= (3 + depth * depth) / (improving ? 1 : 2)) skipQuiets = true;
+            if (quiet && !checks) {
+                if (skipQuiets) continue;
+                // Futility: a quiet move far below alpha at low depth will not reach it.
+                if (!inCheck && lmrDepth <= 8 && staticEval + 100 + 100 * lmrDepth <= alpha) continue;
                 if (lmrDepth <= 7 && !seeAtLeast(board, *m, -25 * lmrDepth * lmrDepth)) continue;
             } else if (depth <= 6 && !seeAtLeast(board, *m, -90 * depth)) {
                 continue;
@@ -360,14 +362,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
         MoveBackup backup;
         if (!makeMove(*m, backup, ply)) continue;
         ++moveCount;
-        const bool givesCheck = board.isAttacked(board.sideToMove, KING);
-
-        // Futility: a quiet move far below alpha at low depth is not searched.
-        if (ply > 0 && quiet && !inCheck && !givesCheck && bestScore > -MATE_BOUND && depth <= 8 &&
-            staticEval + 100 + 100 * depth <= alpha && moveCount > 1) {
-            undo(*m, backup);
-            continue;
-        }
+        const bool givesCheck = checks;
 
         const int32_t extension = givesCheck && ply < 2 * rootDepth ? 1 : 0;
         const int32_t newDepth = depth - 1 + extension;
