@@ -1,0 +1,32 @@
+// Move-ordering memory of one search thread: quiet-move history by colour and squares, and the
+// move that last refuted each previous move (counter moves). Killers live in the search stack.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "board/types.h"
+
+namespace next {
+
+constexpr int32_t HISTORY_MAX = 16384;
+
+struct HistoryTables {
+    int32_t quiet[2][64][64];
+    Move counter[13][64];
+
+    void clear() {
+        std::memset(quiet, 0, sizeof(quiet));
+        for (auto& row : counter) {
+            for (Move& m : row) m = NULL_LINE_MOVE;
+        }
+    }
+
+    // Moves the entry towards the bound by the bonus, less the further it already is.
+    static void update(int32_t& entry, int32_t bonus) {
+        const int32_t magnitude = bonus < 0 ? -bonus : bonus;
+        entry += bonus - entry * magnitude / HISTORY_MAX;
+    }
+};
+
+}  // namespace next

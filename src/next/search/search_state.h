@@ -1,0 +1,30 @@
+// What the threads of one search share: the stop request, the limits, the clock, the
+// transposition table and every thread's node counter.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "next/search/limits.h"
+#include "next/time/time_manager.h"
+#include "next/tt/transposition_table.h"
+
+namespace next {
+
+class Worker;
+
+struct SearchState {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> pondering{false};
+    SearchLimits limits;
+    TimeManager time;
+    TranspositionTable* table = nullptr;
+    std::vector<Worker*> workers;
+    int32_t multiPV = 1;
+    bool silent = false;  // the benchmark writes no progress lines
+
+    uint64_t totalNodes() const;
+};
+
+}  // namespace next

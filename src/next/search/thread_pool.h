@@ -1,0 +1,86 @@
+// Runs a search of tarnwick-next: the main search thread (which also writes the progress
+// lines and the best move) and its helper threads, all on the shared transposition table.
+#pragma once
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "next/search/limits.h"
+#include "next/search/search_state.h"
+#include "next/search/worker.h"
+#include "next/tt/transposition_table.h"
+
+namespace next {
+
+struct SearchSettings {
+    int32_t multiPV = 1;
+    int64_t moveOverhead = 30;
+    bool limitStrength = false;
+    int32_t elo = 3000;
+};
+
+// The outcome of a finished search, for callers that search synchronously.
+struct SearchResult {
+    Move best = NULL_LINE_MOVE;
+    Move ponder = NULL_LINE_MOVE;
+    int32_t score = 0;
+    int32_t depth = 0;
+    uint64_t nodes = 0;
+};
+
+class ThreadPool {
+public:
+    ThreadPool();
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    static int32_t maxThreads();
+
+    // Only between searches.
+    void setThreadCount(int32_t count);
+    int32_t threadCount() const { return static_cast<int32_t>(workers.size()); }
+    void clearHistory();
+    TranspositionTable& table() { return tt; }
+
+    // Starts a search of the position; the game keys run from the oldest position of the game
+    // line to the position itself. Writes "bestmove" when it ends (unless silent).
+    void start(const Board& board, const std::vector<uint64_t>& gameKeys, const SearchLimits& limits,
+               const SearchSettings& settings, bool silent = false);
+    // Ends the search as soon as it can (also one that waits for "stop" or "ponderhit").
+    void stop();
+    // The opponent played the expected move: the clock of the search starts now.
+    void ponderhit();
+    // Waits until the search thread has finished.
+    void wait();
+    bool searching() const { return mainRunning; }
+    SearchResult result() const { return lastResult; }
+
+private:
+    static void* mainEntry(void* self);
+    static void* helperEntry(void* worker);
+    void runMain();
+    void chooseMove(Move& best, Move& ponder);
+    bool launch(void* (*entry)(void*), void* argument, pthread_t& thread);
+
+    TranspositionTable tt;
+    SearchState state;
+    std::vector<std::unique_ptr<Worker>> workers;
+    SearchSettings settings;
+    pthread_t mainThread{};
+    bool mainRunning = false;
+    SearchResult lastResult;
+
+    std::mutex mutex;
+    std::condition_variable released;
+    bool stopRequested = false;
+};
+
+}  // namespace next

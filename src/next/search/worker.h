@@ -1,0 +1,93 @@
+// One search thread of tarnwick-next: iterative deepening with aspiration windows over a
+// principal-variation search and a quiescence search, on a board of its own.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "board/board.h"
+#include "board/move_list.h"
+#include "next/eval/evaluate.h"
+#include "next/search/history.h"
+#include "next/search/search_state.h"
+
+namespace next {
+
+constexpr int MAX_PLY = 120;
+constexpr int32_t INFINITE_SCORE = 32001;
+constexpr int32_t MATE_SCORE = 32000;
+constexpr int32_t MATE_BOUND = MATE_SCORE - 2 * MAX_PLY;
+constexpr int32_t NO_EVAL = -32002;
+
+inline bool isMateScore(int32_t score) {
+    return score >= MATE_BOUND || score <= -MATE_BOUND;
+}
+
+struct RootMove {
+    Move move;
+    int32_t score = -INFINITE_SCORE;
+    int32_t previousScore = -INFINITE_SCORE;
+    int32_t selDepth = 0;
+    int32_t pvLength = 0;
+    Move pv[MAX_PLY];
+};
+
+class Worker {
+public:
+    Worker(int id, SearchState& state);
+
+    // Copies the position and the keys of the game line before it (oldest first, the
+    // position's own key last) and the root moves to search.
+    void prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList);
+    void iterativeDeepening();
+    void clearHistory();
+
+    int id;
+    std::atomic<uint64_t> nodes{0};
+    std::vector<RootMove> rootMoves;
+    int32_t completedDepth = 0;
+
+private:
+    struct Frame {
+        int32_t staticEval;
+        Move killers[2];
+        Move move;        // the move made from this node into the next (null for a null move)
+        Piece movedPiece; // its piece, EMPTY for none
+        int32_t reduction;
+    };
+
+    int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, bool cutNode);
+    int32_t quiescence(int32_t alpha, int32_t beta, int32_t ply);
+    int32_t searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pvIndex);
+    bool isRepetition(int32_t ply) const;
+    void countNode();
+    void checkLimits();
+    void reportIteration(int32_t depth, size_t pvIndex, int32_t alpha, int32_t beta);
+    void updateQuietStats(int32_t ply, const Move& best, int32_t depth, const Move* tried, int tried_count);
+    void pushKey() { keys[keyTop++] = board.key; }
+    void popKey() { --keyTop; }
+    bool makeMove(const Move& m, MoveBackup& backup, int32_t ply);
+    void undo(const Move& m, const MoveBackup& backup);
+
+    SearchState& state;
+    Board board;
+    Evaluator evaluator;
+    HistoryTables history;
+    MoveIterator generator;
+    std::unique_ptr<MoveList[]> lists;
+    Frame stack[MAX_PLY + 4];
+    Move pv[MAX_PLY + 1][MAX_PLY + 1];
+    int32_t pvLength[MAX_PLY + 1];
+    std::vector<uint64_t> keys;  // game line keys, then one per search ply
+    int32_t keyTop = 0;
+    int32_t rootKeyTop = 0;
+    int32_t nullBarrier[MAX_PLY + 4];  // oldest key index a repetition may reach from this ply
+    int32_t selDepth = 0;
+    int32_t rootDepth = 0;
+    uint64_t localNodes = 0;
+    bool stopped = false;
+};
+
+}  // namespace next

@@ -1,0 +1,28 @@
+// tarnwick-next: a UCI chess engine on the Tarnwick board.
+//   tarnwick-next          the UCI protocol on standard input and output
+//   tarnwick-next bench    a fixed search over fixed positions; the last line is the signature
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "board/zobrist.h"
+#include "next/bench/bench.h"
+#include "next/uci/uci_engine.h"
+
+int main(int argc, char** argv) {
+    initRandomGenerator();
+    initializeZobristKeys();
+    if (argc > 1 && std::string(argv[1]) == "bench") {
+        const int depth = argc > 2 ? std::atoi(argv[2]) : 0;
+        next::runBench(depth);
+        return 0;
+    }
+    std::ios::sync_with_stdio(false);
+    next::UciEngine engine;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!engine.handle(line)) return 0;
+    }
+    engine.finish();
+    return 0;
+}

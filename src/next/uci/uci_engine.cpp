@@ -1,0 +1,274 @@
+#include "next/uci/uci_engine.h"
+
+#include <algorithm>
+
+#include "common/output.h"
+#include "next/uci/tokens.h"
+
+namespace next {
+
+namespace {
+
+constexpr Bitboard FIRST_AND_LAST_RANKS = 0xFF000000000000FFULL;
+
+const char* const GO_WORDS[] = {"wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth",
+                                "nodes", "mate", "infinite", "ponder", "searchmoves"};
+
+bool isGoWord(const std::string& word) {
+    return std::find(std::begin(GO_WORDS), std::end(GO_WORDS), word) != std::end(GO_WORDS);
+}
+
+// Printable part of outside text for an answer, cut short.
+std::string echo(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (out.size() >= 40) break;
+        out.push_back(c >= 32 && c < 127 ? c : '?');
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string positionProblem(const Board& board) {
+    if (bitCount(board.pieces[WHITE_KING]) != 1 || bitCount(board.pieces[BLACK_KING]) != 1) {
+        return "each side needs exactly one king";
+    }
+    if ((board.pieces[WHITE_PAWN] | board.pieces[BLACK_PAWN]) & FIRST_AND_LAST_RANKS) {
+        return "a pawn stands on the first or last rank";
+    }
+    if (board.isAttacked(opponent(board.sideToMove), KING)) return "the side not to move is in check";
+    return std::string();
+}
+
+UciEngine::UciEngine() {
+    board.setStartPosition();
+    gameKeys.assign(1, board.key);
+}
+
+UciEngine::~UciEngine() {
+    stopSearch();
+}
+
+void UciEngine::stopSearch() {
+    threads.stop();
+    threads.wait();
+}
+
+void UciEngine::finish() {
+    stopSearch();
+}
+
+bool UciEngine::handle(const std::string& line) {
+    const std::vector<std::string> words = tokenize(line);
+    if (words.empty()) return true;
+    const std::string& command = words[0];
+    if (command == "uci") {
+        uciCommand();
+    } else if (command == "isready") {
+        Output::line("readyok");
+    } else if (command == "ucinewgame") {
+        stopSearch();
+        newGame();
+    } else if (command == "position") {
+        positionCommand(words);
+    } else if (command == "go") {
+        goCommand(words);
+    } else if (command == "stop") {
+        stopSearch();
+    } else if (command == "ponderhit") {
+        threads.ponderhit();
+    } else if (command == "setoption") {
+        setOptionCommand(words);
+    } else if (command == "quit") {
+        stopSearch();
+        return false;
+    } else if (command == "debug" || command == "register") {
+        // Nothing to do: the engine has no debug mode and needs no registration.
+    } else {
+        Output::line("info string unknown command " + echo(command));
+    }
+    return true;
+}
+
+void UciEngine::uciCommand() {
+    Output::line(std::string("id name ") + ENGINE_NAME);
+    Output::line(std::string("id author ") + ENGINE_AUTHOR);
+    for (const Option& o : options.all()) Output::line(o.describe());
+    Output::line("uciok");
+}
+
+void UciEngine::newGame() {
+    threads.table().clear();
+    threads.clearHistory();
+    board.setStartPosition();
+    gameKeys.assign(1, board.key);
+}
+
+void UciEngine::positionCommand(const std::vector<std::string>& words) {
+    size_t i = 1;
+    Board next;
+    if (i < words.size() && words[i] == "startpos") {
+        next.setStartPosition();
+        ++i;
+    } else if (i < words.size() && words[i] == "fen") {
+        ++i;
+        std::string fen;
+        while (i < words.size() && words[i] != "moves") {
+            if (!fen.empty()) fen += ' ';
+            fen += words[i++];
+        }
+        next.loadFromFen(fen);
+        const std::string problem = positionProblem(next);
+        if (!problem.empty()) {
+            Output::line("info string position ignored: " + problem);
+            return;
+        }
+    } else {
+        Output::line("info string position needs startpos or fen");
+        return;
+    }
+    std::vector<uint64_t> keys(1, next.key);
+    if (i < words.size() && words[i] == "moves") {
+        for (++i; i < words.size(); ++i) {
+            // Moves are played while they are legal; the first that is not ends the list.
+            if (words[i].size() < 4 || words[i].size() > 5 || next.playMoves(words[i]) != 1) break;
+            keys.push_back(next.key);
+        }
+    }
+    board = next;
+    gameKeys = std::move(keys);
+}
+
+void UciEngine::goCommand(const std::vector<std::string>& words) {
+    const Clock::time_point received = Clock::now();
+    stopSearch();
+    SearchLimits limits;
+    limits.start = received;
+    bool limited = false;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w == "infinite") {
+            limits.infinite = true;
+            continue;
+        }
+        if (w == "ponder") {
+            limits.ponder = true;
+            continue;
+        }
+        if (w == "searchmoves") {
+            while (i + 1 < words.size() && !isGoWord(words[i + 1])) limits.searchMoves.push_back(words[++i]);
+            continue;
+        }
+        if (!isGoWord(w) || i + 1 >= words.size()) continue;
+        const std::optional<int64_t> number = parseInteger(words[i + 1]);
+        if (!number) continue;
+        ++i;
+        const int64_t v = *number;
+        const int64_t clamped = std::clamp<int64_t>(v, 0, int64_t(1) << 40);
+        if (w == "wtime") {
+            limits.time[WHITE] = clamped;
+        } else if (w == "btime") {
+            limits.time[BLACK] = clamped;
+        } else if (w == "winc") {
+            limits.increment[WHITE] = clamped;
+        } else if (w == "binc") {
+            limits.increment[BLACK] = clamped;
+        } else if (w == "movestogo") {
+            limits.movesToGo = static_cast<int32_t>(std::clamp<int64_t>(v, 0, 10000));
+        } else if (w == "movetime") {
+            limits.moveTime = clamped;
+        } else if (w == "depth") {
+            limits.depth = static_cast<int32_t>(std::clamp<int64_t>(v, 1, 1000));
+        } else if (w == "nodes") {
+            limits.nodes = static_cast<uint64_t>(std::max<int64_t>(v, 1));
+        } else if (w == "mate") {
+            limits.mate = static_cast<int32_t>(std::clamp<int64_t>(v, 1, 1000));
+        }
+        limited = true;
+    }
+    // The clock of the side to move counts; the other side's alone does not time this move.
+    if (limits.time[board.sideToMove == BLACK ? BLACK : WHITE] < 0 && limits.moveTime < 0 && limits.depth == 0 &&
+        limits.nodes == 0 && limits.mate == 0) {
+        limited = false;
+    }
+    if (!limited) limits.infinite = true;
+
+    SearchSettings settings;
+    settings.multiPV = static_cast<int32_t>(options.get("MultiPV"));
+    settings.moveOverhead = options.get("Move Overhead");
+    settings.limitStrength = options.get("UCI_LimitStrength") != 0;
+    settings.elo = static_cast<int32_t>(options.get("UCI_Elo"));
+    threads.start(board, gameKeys, limits, settings);
+}
+
+void UciEngine::setOptionCommand(const std::vector<std::string>& words) {
+    // setoption name <words...> [value <words...>]
+    size_t i = 1;
+    if (i >= words.size() || words[i] != "name") {
+        Output::line("info string setoption needs a name");
+        return;
+    }
+    std::string name;
+    for (++i; i < words.size() && words[i] != "value"; ++i) {
+        if (!name.empty()) name += ' ';
+        name += words[i];
+    }
+    const bool hasValue = i < words.size();
+    std::string value;
+    for (++i; i < words.size(); ++i) {
+        if (!value.empty()) value += ' ';
+        value += words[i];
+    }
+    Option* option = options.find(name);
+    if (option == nullptr) {
+        Output::line("info string no such option " + echo(name));
+        return;
+    }
+    // Options change what a search uses: a running one ends first.
+    stopSearch();
+    applyOption(*option, value, hasValue);
+}
+
+void UciEngine::applyOption(Option& option, const std::string& value, bool hasValue) {
+    if (option.kind == Option::BUTTON) {
+        if (option.name == "Clear Hash") {
+            threads.table().clear();
+            threads.clearHistory();
+        }
+        return;
+    }
+    int64_t v = 0;
+    if (option.kind == Option::CHECK) {
+        if (value == "true") {
+            v = 1;
+        } else if (value == "false") {
+            v = 0;
+        } else {
+            Output::line("info string " + option.name + " takes true or false");
+            return;
+        }
+    } else {
+        const std::optional<int64_t> number = hasValue ? parseInteger(value) : std::nullopt;
+        if (!number) {
+            Output::line("info string " + option.name + " needs a number");
+            return;
+        }
+        v = std::clamp(*number, option.min, option.max);
+        if (v != *number) {
+            Output::line("info string " + option.name + " set to " + std::to_string(v) + ", the nearest allowed value");
+        }
+    }
+    if (option.name == "Hash") {
+        if (!threads.table().resize(static_cast<uint64_t>(v))) {
+            Output::line("info string cannot allocate " + std::to_string(v) + " MB for Hash; keeping " +
+                         std::to_string(threads.table().megabytes()) + " MB");
+            return;
+        }
+    } else if (option.name == "Threads") {
+        threads.setThreadCount(static_cast<int32_t>(v));
+    }
+    option.value = v;
+}
+
+}  // namespace next

@@ -1,0 +1,52 @@
+// The command reader of tarnwick-next: one line at a time from the interface, answered on
+// standard output. Searches run on their own thread, so "isready", "stop" and "ponderhit" are
+// answered while one runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "next/search/thread_pool.h"
+#include "next/uci/options.h"
+
+namespace next {
+
+inline constexpr const char* ENGINE_NAME = "Tarnwick Next 1.0";
+inline constexpr const char* ENGINE_AUTHOR = "The Tarnwick developers";
+
+class UciEngine {
+public:
+    UciEngine();
+    ~UciEngine();
+
+    // Handles one line; false once the engine should end ("quit").
+    bool handle(const std::string& line);
+    // End of input: as "quit".
+    void finish();
+
+    // For tests and the fuzz target: the position the next search starts from.
+    const Board& position() const { return board; }
+    ThreadPool& pool() { return threads; }
+
+private:
+    void uciCommand();
+    void positionCommand(const std::vector<std::string>& words);
+    void goCommand(const std::vector<std::string>& words);
+    void setOptionCommand(const std::vector<std::string>& words);
+    void newGame();
+    void applyOption(Option& option, const std::string& value, bool hasValue);
+    void stopSearch();
+
+    Board board;
+    std::vector<uint64_t> gameKeys;
+    Options options;
+    ThreadPool threads;
+};
+
+// Checks a set-up position for what the search needs: one king of each colour, no pawn on a
+// first or last rank, the side not to move not in check. Empty when fine, else the reason.
+std::string positionProblem(const Board& board);
+
+}  // namespace next
