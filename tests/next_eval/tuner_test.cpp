@@ -1,0 +1,116 @@
+#include "next_tune/tuner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "board/board.h"
+#include "next/eval/evaluate.h"
+
+namespace {
+
+using namespace next::tune;
+
+// A handful of positions whose results agree with their scores, and one that does not.
+const char* const FIXTURE[] = {
+    "4k3/8/8/8/8/8/PPPP4/4K3 w - - 0 1 | 1.0 | 300",
+    "4k3/pppp4/8/8/8/8/8/4K3 w - - 0 1 | 0.0 | -300",
+    "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3 | 0.5 | 10",
+    "4k3/8/8/8/8/8/4PP2/4K3 b - - 0 1 | 1.0 | 150",
+    "3qk3/8/8/8/8/8/8/4K3 w - - 0 1 | 1.0 | -900",
+};
+
+Dataset fixture() {
+    Dataset data;
+    for (const char* line : FIXTURE) {
+        std::string fen;
+        double result;
+        EXPECT_TRUE(parseLine(line, fen, result)) << line;
+        EXPECT_TRUE(addPosition(data, fen, result)) << line;
+    }
+    return data;
+}
+
+TEST(NextTuner, ParsesDataLinesAndRejectsOthers) {
+    std::string fen;
+    double result = -1;
+    ASSERT_TRUE(parseLine("8/8/8/8/8/8/8/K6k w - - 0 1 | 0.5 | 3", fen, result));
+    EXPECT_EQ(fen, "8/8/8/8/8/8/8/K6k w - - 0 1");
+    EXPECT_EQ(result, 0.5);
+    ASSERT_TRUE(parseLine("8/8/8/8/8/8/8/K6k b - - 0 1 |0-1", fen, result));
+    EXPECT_EQ(result, 0.0);
+    for (const char* bad : {"", "no bar here", "8/8/8/8/8/8/8/K6k w - - 0 1 | 2.0", "8/8/8 w - - | 1.0"}) {
+        EXPECT_FALSE(parseLine(bad, fen, result)) << bad;
+    }
+    Dataset data;
+    EXPECT_FALSE(addPosition(data, "8/8/4k3/8/8/3KN3/8/8 w - - 0 1", 0.5)) << "dead draws teach nothing";
+    EXPECT_FALSE(addPosition(data, "8/8/8/8/8/8/8/8 w - - 0 1", 0.5)) << "no kings";
+    EXPECT_EQ(data.size(), 0u);
+}
+
+TEST(NextTuner, ErrorIsTheMeanSquaredErrorOfTheEvaluation) {
+    const Dataset data = fixture();
+    const Params params = Params::fromTable();
+    const double k = 0.01;
+    double expected = 0;
+    next::Evaluator evaluator;
+    for (size_t i = 0; i < std::size(FIXTURE); ++i) {
+        std::string fen;
+        double result;
+        parseLine(FIXTURE[i], fen, result);
+        Board board;
+        board.loadFromFen(fen);
+        const int32_t score = evaluator.evaluate(board);
+        const double white = board.sideToMove == WHITE ? score : -score;
+        EXPECT_NEAR(evaluate(data, i, params), white, 2.0) << fen;
+        const double error = result - 1.0 / (1.0 + std::exp(-k * white));
+        expected += error * error;
+    }
+    expected /= std::size(FIXTURE);
+    for (int threads : {1, 3, 8}) {
+        EXPECT_NEAR(meanSquaredError(data, params, k, threads), expected, 1e-3) << threads << " threads";
+    }
+}
+
+TEST(NextTuner, FitsKAndDescends) {
+    const Dataset data = fixture();
+    Params params = Params::fromTable();
+    const double k = fitK(data, params, 2);
+    const double atK = meanSquaredError(data, params, k, 2);
+    EXPECT_LE(atK, meanSquaredError(data, params, k * 1.5, 2));
+    EXPECT_LE(atK, meanSquaredError(data, params, k / 1.5, 2));
+
+    double last = -1;
+    tune(data, params, k, 50, 2.0, 2, 50, [&](int, double error) { last = error; });
+    EXPECT_GE(last, 0);
+    EXPECT_LT(last, atK) << "descent must lower the error";
+    // A weight no position uses (a pawn on its first rank) stays where it was.
+    const Params start = Params::fromTable();
+    EXPECT_EQ(params.mg[next::eval::W_PST_PAWN], start.mg[next::eval::W_PST_PAWN]) << "pawns never stand on the first rank";
+}
+
+TEST(NextTuner, WritesEveryWeightInOrder) {
+    Params params = Params::fromTable();
+    params.mg[0] = 123.4;
+    params.eg[next::eval::WEIGHT_COUNT - 1] = -7.6;
+    const std::string source = weightsSource(params, "line one\nline two");
+    EXPECT_NE(source.find("// line one\n// line two\n"), std::string::npos);
+    std::regex pair("\\{(-?[0-9]+), (-?[0-9]+)\\},");
+    std::vector<std::pair<int, int>> found;
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), pair); it != std::sregex_iterator(); ++it) {
+        found.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    }
+    ASSERT_EQ(found.size(), static_cast<size_t>(next::eval::WEIGHT_COUNT));
+    EXPECT_EQ(found.front().first, 123);
+    EXPECT_EQ(found.back().second, -8);
+    for (int i = 1; i < next::eval::WEIGHT_COUNT - 1; ++i) {
+        EXPECT_EQ(found[i].first, next::eval::WEIGHTS[i].mg) << i;
+        EXPECT_EQ(found[i].second, next::eval::WEIGHTS[i].eg) << i;
+    }
+}
+
+}  // namespace

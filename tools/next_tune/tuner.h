@@ -1,0 +1,69 @@
+// Texel tuning of tarnwick-next's evaluation weights: positions with game results, the mean
+// squared error of a logistic of the evaluation against those results, and Adam descent on it.
+//
+// The evaluation is linear in its weights once the phase, the drawish scale and the share of
+// the king-attack weights are fixed by the position, so each position is kept as the sparse
+// list of its weights' uses (Evaluator::trace) and scored without a board.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "next/eval/weights.h"
+
+namespace next::tune {
+
+struct Dataset {
+    std::vector<uint32_t> begin;    // first use of position i in index/coeff; begin[size] ends the last
+    std::vector<uint16_t> index;    // weight used
+    std::vector<float> coeff;       // how often, White's minus Black's
+    std::vector<float> mgFactor;    // phase / MAX_PHASE * scale / NORMAL_SCALE
+    std::vector<float> egFactor;    // (MAX_PHASE - phase) / MAX_PHASE * scale / NORMAL_SCALE
+    std::vector<float> result;      // 1, 0.5 or 0 for White
+
+    Dataset() : begin{0} {}
+    size_t size() const { return result.size(); }
+};
+
+// Weights as real numbers while they are tuned.
+struct Params {
+    std::vector<double> mg;
+    std::vector<double> eg;
+
+    static Params fromTable();  // the weights the build has
+    Params rounded() const;
+};
+
+// "<FEN> | <result> | ..." with the result as 1.0, 0.5, 0.0 (or 1-0, 1/2-1/2, 0-1). False for a
+// line that is not of that form.
+bool parseLine(const std::string& line, std::string& fen, double& result);
+
+// Adds one position; false when the FEN does not load or the material is a dead draw (which
+// scores 0 whatever the weights and so teaches nothing).
+bool addPosition(Dataset& data, const std::string& fen, double result);
+
+// Reads a data file, at most maxPositions positions (0: all). Returns the positions added.
+size_t loadFile(Dataset& data, const std::string& path, size_t maxPositions);
+
+// The evaluation of position i from White's side with the given weights.
+double evaluate(const Dataset& data, size_t i, const Params& params);
+
+double sigmoid(double k, double score);
+
+// Mean over the positions of (result - sigmoid(k, evaluation))^2.
+double meanSquaredError(const Dataset& data, const Params& params, double k, int threads);
+
+// The k that minimises the error for these weights.
+double fitK(const Dataset& data, const Params& params, int threads);
+
+// Adam descent of the error over all weights for a number of full passes; the callback hears
+// the pass and its error every `reportEvery` passes.
+void tune(const Dataset& data, Params& params, double k, int passes, double rate, int threads, int reportEvery,
+          const std::function<void(int, double)>& report);
+
+// The source of src/next/eval/weights.cpp for these weights (rounded), with a header comment.
+std::string weightsSource(const Params& params, const std::string& provenance);
+
+}  // namespace next::tune
