@@ -1,5 +1,7 @@
 #include "agent/search_agent.h"
 
+#include <sys/resource.h>
+
 #include <cstring>
 
 #include "search/simple_pv_search.h"
@@ -138,7 +140,14 @@ void SearchAgent::startSearch() {
     // later commands cannot change it under the search.
     searchBoard = board;
     limits = limitsForMode();
-    if (pthread_create(&searchThreadHandle, nullptr, searchThread, this) != 0) {
+    pthread_attr_t attributes;
+    bool started = pthread_attr_init(&attributes) == 0;
+    if (started) {
+        started = pthread_attr_setstacksize(&attributes, searchStackBytes()) == 0 &&
+                  pthread_create(&searchThreadHandle, &attributes, searchThread, this) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    if (!started) {
         searchInProgress.store(false, std::memory_order_relaxed);
         Output::line("info string could not start the search thread");
         Output::line("bestmove (none)");
@@ -214,4 +223,41 @@ void* searchThread(void* agentPointer) {
     if (!agent->limits.untimed) search.timeBudget = agent->limits.timeBudget;
     search.run();
     return nullptr;
+}
+
+namespace {
+
+// The deepest recursion: the principal-variation search down to ply 30 (beyond ply 29 a node
+// returns its static score), and below its horizon the capture search, 30 plies and the call
+// that stops at the limit.
+constexpr size_t DEEPEST_FRAMES = 31 + 31;
+// Each of those frames holds a move list, two principal-variation lines and an undo record
+// (about 24 KB); the rest of a frame is small. Twice that for what the compiler or a sanitizer
+// adds, and a megabyte for the root, the evaluation and the output below the deepest node.
+constexpr size_t FRAME_BYTES = sizeof(MoveIterator) + 2 * sizeof(PvLine) + sizeof(MoveBackup) + 1024;
+constexpr size_t SEARCH_STACK_BYTES = 2 * DEEPEST_FRAMES * FRAME_BYTES + (size_t{1} << 20);
+
+}  // namespace
+
+size_t searchStackBytes() {
+    // A thread's stack is only reserved address space until it is used. Where the stack limit
+    // is larger (the size threads got by default), that stays the size.
+    size_t bytes = SEARCH_STACK_BYTES;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > bytes) {
+        bytes = limit.rlim_cur > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(limit.rlim_cur);
+    }
+    const size_t page = 4096;
+    return (bytes + page - 1) / page * page;
+}
+
+bool runOnSearchStack(void* (*function)(void*), void* argument) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attributes, searchStackBytes()) == 0 &&
+                         pthread_create(&thread, &attributes, function, argument) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started) pthread_join(thread, nullptr);
+    return started;
 }

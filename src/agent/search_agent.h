@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <pthread.h>
 #include <string>
@@ -106,3 +107,11 @@ private:
 
 // Entry of the search thread; the argument is the agent.
 void* searchThread(void* agent);
+
+// Stack for a thread that runs searches: enough for the deepest search the engine can run,
+// whatever stack limit the process was started with; a larger stack limit is kept.
+size_t searchStackBytes();
+
+// Runs the function on a thread of its own with the search thread's stack and waits for it to
+// end. False when the thread cannot be started (the function has then not run).
+bool runOnSearchStack(void* (*function)(void*), void* argument);

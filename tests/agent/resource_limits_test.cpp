@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,47 @@ TEST(ResourceLimitsTest, ASearchThreadThatCannotStartCostsOnlyItsSearch) {
     EXPECT_TRUE(exit.exited && exit.status == 0) << describeExit(exit);
     EXPECT_EQ(engine.errors(), "");
     EXPECT_EQ(std::count(engine.lines().begin(), engine.lines().end(), "Search in progress..."), 0);
+}
+
+TEST(ResourceLimitsTest, ASmallStackLimitDoesNotLimitTheSearch) {
+    // Every ply of the search holds about 24 KB of stack. Threads used to get the stack limit's
+    // size, so under a limit of 512 KB a depth-7 search of this position ended in a segmentation
+    // fault. The search thread now gets the stack its deepest search needs whatever the limit;
+    // the command thread keeps within it ("test" does too, but takes long in sanitized builds).
+    LimitedEngineScript script({"-s 256"});
+    ASSERT_TRUE(script.ready) << "cannot write " << script.path;
+    EngineProcess engine(script.path);
+    ASSERT_TRUE(engine.start());
+    struct Search {
+        const char* position;
+        const char* go;
+    };
+    const std::vector<Search> searches = {
+        {"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go depth 5"},
+        // Nearly thirty plies deep along the main line.
+        {"position fen 8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", "go depth 30"},
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5", "go depth 6"},
+        {"position fen QQQQQQQQ/Q6Q/Q6Q/Q6Q/qQ5Q/qK5Q/Q6Q/QQQQQQQQ w - - 0 1", "go depth 3"},
+    };
+    for (const Search& s : searches) {
+        SCOPED_TRACE(std::string(s.position) + " / " + s.go);
+        engine.send(s.position);
+        engine.send(s.go);
+        const std::optional<std::string> best = engine.waitForPrefix("bestmove ");
+        ASSERT_TRUE(best) << "the engine died or hung";
+        EXPECT_NE(*best, "bestmove (none)");
+    }
+    // The commands that run on the command thread itself.
+    engine.send("uci");
+    engine.send("setoption name Hash value 2");
+    engine.send("position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves " + std::string("h1h2 e8e7 h2h1 e7e8 ") +
+                "h1h2 e8e7 h2h1 e7e8");
+    engine.send("isready");
+    ASSERT_TRUE(engine.waitFor(exact("readyok")));
+    engine.send("quit");
+    const ExitInfo exit = engine.waitForExit();
+    EXPECT_TRUE(exit.exited && exit.status == 0) << describeExit(exit);
+    EXPECT_EQ(engine.errors(), "");
 }
 
 }  // namespace
