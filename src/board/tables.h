@@ -111,6 +111,13 @@ inline constexpr std::array<Bitboard, 64> diagonalMask = tables_detail::perSquar
 inline constexpr std::array<Bitboard, 64> antiDiagonalMask = tables_detail::perSquare(
     [](int f, int r, int) { return tables_detail::ray(f, r, -1, 1) | tables_detail::ray(f, r, 1, -1); });
 
+// Both diagonals, the file and the rank through the square, the square excluded.
+inline constexpr std::array<Bitboard, 64> queenLines = [] {
+    std::array<Bitboard, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = rankMask[s] | fileMask[s] | diagonalMask[s] | antiDiagonalMask[s];
+    return out;
+}();
+
 // The square and every square above it.
 inline constexpr std::array<Bitboard, 64> upperMask =
     tables_detail::perSquare([](int, int, int s) { return ~Bitboard(0) << s; });
