@@ -118,6 +118,8 @@ public:
     int32_t halfMoveClock;
 
 private:
+    bool kingAttackedAlongLine(Square king, PieceColor enemy, Bitboard fromBit) const;
+    bool kingAttackedAfterSlow(PieceColor side) const;
     void putPiece(Piece piece, Square square);
     void liftPiece(Piece piece, Square square);
     void storeHistory();
@@ -131,6 +133,22 @@ private:
     // viewer's side, which for a path square of castling is the castling colour.
     bool squareAttacked(Square square, PieceColor attacker, PieceColor viewer, Bitboard occupied) const;
 };
+
+// Outside check, a move other than the king's and other than en passant (two squares emptied)
+// can expose the king only along the line from the king through the square it left, on the far
+// side of it: enemy pieces only lost one, and the near side held no attacker before and holds
+// none now. Everything else takes the whole attack test.
+inline bool Board::kingAttackedAfter(PieceColor side, const MoveBackup& backup, bool wasInCheck) const {
+    const Bitboard kings = pieces[makePiece[side][KING]];
+    if (wasInCheck || kings == 0 || pieceType[backup.movingPiece] == KING ||
+        (backup.hasCapture && backup.capturedSquare != backup.to)) {
+        return kingAttackedAfterSlow(side);
+    }
+    const Square king = bitScanForward(kings);
+    const Bitboard fromBit = squareToBitboard[backup.from];
+    if ((queenLines[king] & fromBit) == 0) return false;
+    return kingAttackedAlongLine(king, opponent(side), fromBit);
+}
 
 // The position's key components live in the bitboards, the squares and the key together; these
 // two keep all three in step.

@@ -50,6 +50,9 @@ constexpr std::array<int32_t, 64> keptArriving = [] {
 constexpr Bitboard CASTLING_HOMES = squareToBitboard[A1] | squareToBitboard[E1] | squareToBitboard[H1] |
                                     squareToBitboard[A8] | squareToBitboard[E8] | squareToBitboard[H8];
 
+// Piece codes of the pawns as a bit set, for a test without a table.
+constexpr uint32_t PAWN_PIECES = (1u << WHITE_PAWN) | (1u << BLACK_PAWN);
+
 }  // namespace
 
 // The mask only guards memory: callers keep moveCounter far below the history's size.
@@ -58,14 +61,13 @@ inline void Board::storeHistory() {
 }
 
 void Board::doMove(const Move& move, MoveBackup& backup) {
-    // Unsigned indexes need no sign extension.
-    const uint32_t from = static_cast<uint32_t>(move.from);
-    const uint32_t to = static_cast<uint32_t>(move.to);
+    const Square from = move.from;
+    const Square to = move.to;
     const Piece moving = squares[from];
     const Piece captured = squares[to];
     const Bitboard toBit = squareToBitboard[to];
     const Bitboard moveBits = squareToBitboard[from] | toBit;
-    const bool pawnMove = pieceType[moving] == PAWN;
+    const bool pawnMove = ((1u << moving) & PAWN_PIECES) != 0;
     // Promotions, castling, lost rights and en-passant captures (the only pawn moves that change
     // file onto an empty square) take the general path; the rest are done here without calls.
     if (move.promotionPiece != EMPTY ||
@@ -80,7 +82,7 @@ void Board::doMove(const Move& move, MoveBackup& backup) {
     std::memcpy(&backup.whiteCastleRights, castleRights, 2 * sizeof(CastleRight));
     backup.movingPiece = moving;
     backup.capturedPiece = captured;
-    backup.capturedSquare = captured != EMPTY ? static_cast<Square>(to) : NO_SQUARE;
+    backup.capturedSquare = captured != EMPTY ? to : NO_SQUARE;
     backup.enPassant = enPassant;
     backup.halfMoveClock = halfMoveClock;
     backup.clearCastlingFlags();
@@ -88,7 +90,7 @@ void Board::doMove(const Move& move, MoveBackup& backup) {
     backup.hasPromotion = false;
     backup.special = false;
 
-    const uint32_t side = sideToMove;
+    const PieceColor side = sideToMove;
     uint64_t k = key ^ pieceKey[moving][from] ^ pieceKey[moving][to];
     // One read-modify-write per bitboard: consecutive makes and take-backs of the same piece
     // otherwise queue up behind each other's stores.
@@ -96,31 +98,30 @@ void Board::doMove(const Move& move, MoveBackup& backup) {
     colorPieces[side] ^= moveBits;
     squares[from] = EMPTY;
     squares[to] = moving;
-    int32_t clock = halfMoveClock + 1;
+    ++halfMoveClock;
     if (captured != EMPTY) {
         pieces[captured] ^= toBit;
-        colorPieces[side ^ 1] ^= toBit;
+        colorPieces[opponent(side)] ^= toBit;
         k ^= pieceKey[captured][to];
-        clock = 0;
+        halfMoveClock = 0;
     }
-    const uint32_t passed = static_cast<uint32_t>(enPassant);
-    if (passed != NO_SQUARE) k ^= enPassantKey[passed & 7];
-    Square newEnPassant = NO_SQUARE;
+    if (enPassant != NO_SQUARE) {
+        k ^= enPassantKey[enPassant & 7];
+        enPassant = NO_SQUARE;
+    }
     if (pawnMove) {
-        clock = 0;
+        halfMoveClock = 0;
         if ((from ^ to) == 16) {  // only a double step changes the fifth bit alone
-            newEnPassant = static_cast<Square>(to);
+            enPassant = to;
             k ^= enPassantKey[to & 7];
         }
     }
-    enPassant = newEnPassant;
-    halfMoveClock = clock;
 
     ++moveCounter;
     key = k;
     storeHistory();
     key = k ^ sideKey;
-    sideToMove = static_cast<PieceColor>(side ^ 1);
+    sideToMove = opponent(side);
 }
 
 void Board::doSpecialMove(const Move& move, MoveBackup& backup) {

@@ -78,11 +78,181 @@ inline int32_t captureType(Piece attacker, Piece victim) {
     return EQUAL_CAPTURE;
 }
 
-inline void addPromotions(MoveList& list, Square from, Square to, PieceColor color, int32_t type) {
-    list.add(from, to, makePiece[color][QUEEN], type);
-    list.add(from, to, makePiece[color][ROOK], type);
-    list.add(from, to, makePiece[color][BISHOP], type);
-    list.add(from, to, makePiece[color][KNIGHT], type);
+// Writes into a list that has room for every move a position can have, without testing it.
+struct UncheckedSink {
+    Move* out;
+    void add(int32_t from, int32_t to, int32_t promotionPiece, int32_t type) {
+        *out++ = Move{from, to, promotionPiece, NO_SCORE, type};
+    }
+};
+
+// Appends through the list's own bound test, for a list already partly filled.
+struct CheckedSink {
+    MoveList& list;
+    void add(int32_t from, int32_t to, int32_t promotionPiece, int32_t type) {
+        list.add(from, to, promotionPiece, type);
+    }
+};
+
+template <typename Sink>
+inline void addPromotions(Sink& sink, Square from, Square to, PieceColor color, int32_t type) {
+    sink.add(from, to, makePiece[color][QUEEN], type);
+    sink.add(from, to, makePiece[color][ROOK], type);
+    sink.add(from, to, makePiece[color][BISHOP], type);
+    sink.add(from, to, makePiece[color][KNIGHT], type);
+}
+
+constexpr Bitboard FILE_A = 0x0101010101010101ULL;
+constexpr Bitboard FILE_H = 0x8080808080808080ULL;
+constexpr Bitboard RANK_3 = 0x0000000000FF0000ULL;
+constexpr Bitboard RANK_6 = 0x0000FF0000000000ULL;
+
+// Pawns of the colour that attack at least one of the squares.
+inline Bitboard pawnsAttacking(Bitboard squares, Bitboard pawns, PieceColor color) {
+    if (color == WHITE) return pawns & (((squares & ~FILE_H) >> 7) | ((squares & ~FILE_A) >> 9));
+    return pawns & (((squares & ~FILE_A) << 7) | ((squares & ~FILE_H) << 9));
+}
+
+template <typename Sink>
+void appendCaptures(const Board& board, Sink& sink, PieceColor color) {
+    const Bitboard targets = board.colorPieces[opponent(color)];
+    const Bitboard occupied = board.occupancy();
+    const Bitboard* own = board.pieces + makePiece[color][PAWN];
+
+    Bitboard pawnTargets = targets;
+    if (board.enPassant != NO_SQUARE) {
+        pawnTargets |= squareToBitboard[color == WHITE ? board.enPassant + 8 : board.enPassant - 8];
+    }
+    const int32_t seventh = color == WHITE ? 6 : 1;
+    // Only the pawns that have a victim are visited, still in ascending order.
+    for (Bitboard pawns = pawnsAttacking(pawnTargets, own[PAWN], color); pawns; pawns &= pawns - 1) {
+        const Square from = bitScanForward(pawns);
+        Bitboard to = pawnCaptures[color][from] & pawnTargets;
+        if (squareRank[from] == seventh) {
+            for (; to; to &= to - 1) addPromotions(sink, from, bitScanForward(to), color, PROMOTION_CAPTURE);
+        } else {
+            for (; to; to &= to - 1) {
+                const Square t = bitScanForward(to);
+                sink.add(from, t, EMPTY, captureType(board.squares[from], board.squares[t]));
+            }
+        }
+    }
+
+    auto addAll = [&](Square from, Bitboard to) {
+        const Piece attacker = board.squares[from];
+        for (; to; to &= to - 1) {
+            const Square t = bitScanForward(to);
+            sink.add(from, t, EMPTY, captureType(attacker, board.squares[t]));
+        }
+    };
+    for (Bitboard b = own[KNIGHT]; b; b &= b - 1) {
+        const Square from = bitScanForward(b);
+        addAll(from, knightMoves[from] & targets);
+    }
+    // A slider with no target anywhere on its lines has no capture, whatever blocks them.
+    for (Bitboard b = own[BISHOP]; b; b &= b - 1) {
+        const Square from = bitScanForward(b);
+        if (diagonalLines[from] & targets) addAll(from, bishopAttacks(from, occupied) & targets);
+    }
+    for (Bitboard b = own[ROOK]; b; b &= b - 1) {
+        const Square from = bitScanForward(b);
+        if (straightLines[from] & targets) addAll(from, rookAttacks(from, occupied) & targets);
+    }
+    for (Bitboard b = own[QUEEN]; b; b &= b - 1) {
+        const Square from = bitScanForward(b);
+        if (queenLines[from] & targets) {
+            addAll(from, (bishopAttacks(from, occupied) | rookAttacks(from, occupied)) & targets);
+        }
+    }
+    for (Bitboard b = own[KING]; b; b &= b - 1) {
+        const Square from = bitScanForward(b);
+        addAll(from, kingMoves[from] & targets);
+    }
+}
+
+template <typename Sink>
+void appendNonCaptures(const Board& board, Sink& sink, PieceColor color) {
+    const Bitboard occupied = board.occupancy();
+    const Bitboard empty = ~occupied;
+    const Bitboard* own = board.pieces + makePiece[color][PAWN];
+
+    // Pushes worked out for all pawns at once; the pawns that can push are then visited in
+    // ascending order, each with its destinations in ascending order.
+    if (color == WHITE) {
+        const Bitboard single = (own[PAWN] << 8) & empty;
+        const Bitboard doubled = ((single & RANK_3) << 8) & empty;
+        for (Bitboard pawns = single >> 8; pawns; pawns &= pawns - 1) {
+            const Square from = bitScanForward(pawns);
+            if (squareRank[from] == 6) {
+                addPromotions(sink, from, from + 8, color, PROMOTION);
+                continue;
+            }
+            sink.add(from, from + 8, EMPTY, NON_CAPTURE);
+            if (doubled & squareToBitboard[from + 16]) sink.add(from, from + 16, EMPTY, NON_CAPTURE);
+        }
+    } else {
+        const Bitboard single = (own[PAWN] >> 8) & empty;
+        const Bitboard doubled = ((single & RANK_6) >> 8) & empty;
+        for (Bitboard pawns = single << 8; pawns; pawns &= pawns - 1) {
+            const Square from = bitScanForward(pawns);
+            if (squareRank[from] == 1) {
+                addPromotions(sink, from, from - 8, color, PROMOTION);
+                continue;
+            }
+            if (doubled & squareToBitboard[from - 16]) sink.add(from, from - 16, EMPTY, NON_CAPTURE);
+            sink.add(from, from - 8, EMPTY, NON_CAPTURE);
+        }
+    }
+
+    auto addAll = [&](Square from, Bitboard to) {
+        for (; to; to &= to - 1) sink.add(from, bitScanForward(to), EMPTY, NON_CAPTURE);
+    };
+    for (Bitboard b = own[KNIGHT]; b; b &= b - 1) {
+        const Square from = bitScanForward(b);
+        addAll(from, knightMoves[from] & empty);
+    }
+    // A slider whose neighbouring squares on its lines are all taken has no quiet move.
+    for (Bitboard b = own[BISHOP]; b; b &= b - 1) {
+        const Square from = bitScanForward(b);
+        if (diagonalNeighbours[from] & empty) addAll(from, bishopAttacks(from, occupied) & empty);
+    }
+    for (Bitboard b = own[ROOK]; b; b &= b - 1) {
+        const Square from = bitScanForward(b);
+        if (straightNeighbours[from] & empty) addAll(from, rookAttacks(from, occupied) & empty);
+    }
+    for (Bitboard b = own[QUEEN]; b; b &= b - 1) {
+        const Square from = bitScanForward(b);
+        if (kingMoves[from] & empty) {
+            addAll(from, (bishopAttacks(from, occupied) | rookAttacks(from, occupied)) & empty);
+        }
+    }
+    for (Bitboard b = own[KING]; b; b &= b - 1) {
+        const Square from = bitScanForward(b);
+        addAll(from, kingMoves[from] & empty);
+    }
+
+    if (board.castleRights[color] != NO_CASTLE) {
+        const Square home = color == WHITE ? E1 : E8;
+        if (board.canCastle(color, KING_SIDE_CASTLE)) sink.add(home, home + 2, EMPTY, NON_CAPTURE);
+        if (board.canCastle(color, QUEEN_SIDE_CASTLE)) sink.add(home, home - 2, EMPTY, NON_CAPTURE);
+    }
+}
+
+// One side's generators together never write more moves than this (see MOVE_LIST_CAPACITY);
+// a list with at least this much room is filled without testing its bound.
+constexpr uint64_t MAX_GENERATED_MOVES = 768;
+static_assert(MAX_GENERATED_MOVES < MOVE_LIST_CAPACITY);
+
+template <void (*append)(const Board&, UncheckedSink&, PieceColor), void (*appendChecked)(const Board&, CheckedSink&, PieceColor)>
+inline void fill(const Board& board, MoveList& list, PieceColor color) {
+    if (list.size <= MOVE_LIST_CAPACITY - MAX_GENERATED_MOVES) {
+        UncheckedSink sink{list.moves + list.size};
+        append(board, sink, color);
+        list.size = static_cast<uint64_t>(sink.out - list.moves);
+    } else {
+        CheckedSink sink{list};
+        appendChecked(board, sink, color);
+    }
 }
 
 }  // namespace
@@ -131,32 +301,22 @@ bool Board::isAttacked(PieceColor color, PieceType type) const {
     return squareAttacked(bitScanForward(own), opponent(color), color, occupancy());
 }
 
-bool Board::kingAttackedAfter(PieceColor side, const MoveBackup& backup, bool wasInCheck) const {
-    const Bitboard kings = pieces[makePiece[side][KING]];
-    if (kings == 0) return false;
-    const Square king = bitScanForward(kings);
-    const PieceColor enemy = opponent(side);
-    // A king move, an en-passant capture (two squares emptied) or a position that was in check
-    // need the whole test.
-    if (wasInCheck || pieceType[backup.movingPiece] == KING || (backup.hasCapture && backup.capturedSquare != backup.to)) {
-        return squareAttacked(king, enemy, side, occupancy());
-    }
-    // Otherwise the enemy pieces only lost one (a capture) and the only square emptied is the
-    // one left, so an attack can come only along the line from the king through that square,
-    // on the far side of it; the near side held no attacker before and holds none now.
-    const Bitboard fromBit = squareToBitboard[backup.from];
+bool Board::kingAttackedAlongLine(Square king, PieceColor enemy, Bitboard fromBit) const {
     const Bitboard* enemyPieces = pieces + makePiece[enemy][PAWN];
     if (fromBit & diagonalLines[king]) {
         const Bitboard line = (fromBit & diagonalMask[king]) ? diagonalMask[king] : antiDiagonalMask[king];
         const Bitboard sliders = (enemyPieces[BISHOP] | enemyPieces[QUEEN]) & line;
         return sliders != 0 && (lineAttacks(line, king, occupancy()) & sliders) != 0;
     }
-    if (fromBit & straightLines[king]) {
-        const Bitboard line = (fromBit & fileMask[king]) ? fileMask[king] : rankMask[king];
-        const Bitboard sliders = (enemyPieces[ROOK] | enemyPieces[QUEEN]) & line;
-        return sliders != 0 && (lineAttacks(line, king, occupancy()) & sliders) != 0;
-    }
-    return false;
+    const Bitboard line = (fromBit & fileMask[king]) ? fileMask[king] : rankMask[king];
+    const Bitboard sliders = (enemyPieces[ROOK] | enemyPieces[QUEEN]) & line;
+    return sliders != 0 && (lineAttacks(line, king, occupancy()) & sliders) != 0;
+}
+
+bool Board::kingAttackedAfterSlow(PieceColor side) const {
+    const Bitboard kings = pieces[makePiece[side][KING]];
+    if (kings == 0) return false;
+    return squareAttacked(bitScanForward(kings), opponent(side), side, occupancy());
 }
 
 bool Board::canCastle(PieceColor color, CastleRight side) const {
@@ -175,105 +335,9 @@ bool Board::canCastle(PieceColor color, CastleRight side) const {
 }
 
 void Board::generateCaptures(MoveIterator& moves, PieceColor color) const {
-    MoveList& list = *moves.list;
-    const Bitboard targets = colorPieces[opponent(color)];
-    const Bitboard occupied = occupancy();
-
-    Bitboard pawnTargets = targets;
-    if (enPassant != NO_SQUARE) pawnTargets |= squareToBitboard[color == WHITE ? enPassant + 8 : enPassant - 8];
-    const int32_t seventh = color == WHITE ? 6 : 1;
-    for (Bitboard pawns = pieces[makePiece[color][PAWN]]; pawns; pawns &= pawns - 1) {
-        const Square from = bitScanForward(pawns);
-        Bitboard to = pawnCaptures[color][from] & pawnTargets;
-        if (to == 0) continue;
-        if (squareRank[from] == seventh) {
-            for (; to; to &= to - 1) addPromotions(list, from, bitScanForward(to), color, PROMOTION_CAPTURE);
-        } else {
-            for (; to; to &= to - 1) {
-                const Square t = bitScanForward(to);
-                list.add(from, t, EMPTY, captureType(squares[from], squares[t]));
-            }
-        }
-    }
-
-    auto addAll = [&](Square from, Bitboard to) {
-        const Piece attacker = squares[from];
-        for (; to; to &= to - 1) {
-            const Square t = bitScanForward(to);
-            list.add(from, t, EMPTY, captureType(attacker, squares[t]));
-        }
-    };
-    for (Bitboard b = pieces[makePiece[color][KNIGHT]]; b; b &= b - 1) {
-        const Square from = bitScanForward(b);
-        addAll(from, knightMoves[from] & targets);
-    }
-    // A slider with no target anywhere on its lines has no capture, whatever blocks them.
-    for (Bitboard b = pieces[makePiece[color][BISHOP]]; b; b &= b - 1) {
-        const Square from = bitScanForward(b);
-        if (diagonalLines[from] & targets) addAll(from, bishopAttacks(from, occupied) & targets);
-    }
-    for (Bitboard b = pieces[makePiece[color][ROOK]]; b; b &= b - 1) {
-        const Square from = bitScanForward(b);
-        if (straightLines[from] & targets) addAll(from, rookAttacks(from, occupied) & targets);
-    }
-    for (Bitboard b = pieces[makePiece[color][QUEEN]]; b; b &= b - 1) {
-        const Square from = bitScanForward(b);
-        if ((diagonalLines[from] | straightLines[from]) & targets) {
-            addAll(from, (bishopAttacks(from, occupied) | rookAttacks(from, occupied)) & targets);
-        }
-    }
-    for (Bitboard b = pieces[makePiece[color][KING]]; b; b &= b - 1) {
-        const Square from = bitScanForward(b);
-        addAll(from, kingMoves[from] & targets);
-    }
+    fill<appendCaptures<UncheckedSink>, appendCaptures<CheckedSink>>(*this, *moves.list, color);
 }
 
 void Board::generateNonCaptures(MoveIterator& moves, PieceColor color) const {
-    MoveList& list = *moves.list;
-    const Bitboard occupied = occupancy();
-    const Bitboard empty = ~occupied;
-
-    const int32_t seventh = color == WHITE ? 6 : 1;
-    for (Bitboard pawns = pieces[makePiece[color][PAWN]]; pawns; pawns &= pawns - 1) {
-        const Square from = bitScanForward(pawns);
-        const Bitboard front = color == WHITE ? squareToBitboard[from] << 8 : squareToBitboard[from] >> 8;
-        if (front & occupied) continue;  // the double step needs the first square free as well
-        Bitboard to = pawnPushes[color][from] & empty;
-        if (squareRank[from] == seventh) {
-            for (; to; to &= to - 1) addPromotions(list, from, bitScanForward(to), color, PROMOTION);
-        } else {
-            for (; to; to &= to - 1) list.add(from, bitScanForward(to), EMPTY, NON_CAPTURE);
-        }
-    }
-
-    auto addAll = [&](Square from, Bitboard to) {
-        for (; to; to &= to - 1) list.add(from, bitScanForward(to), EMPTY, NON_CAPTURE);
-    };
-    for (Bitboard b = pieces[makePiece[color][KNIGHT]]; b; b &= b - 1) {
-        const Square from = bitScanForward(b);
-        addAll(from, knightMoves[from] & empty);
-    }
-    // A slider whose neighbouring squares on its lines are all taken has no quiet move.
-    for (Bitboard b = pieces[makePiece[color][BISHOP]]; b; b &= b - 1) {
-        const Square from = bitScanForward(b);
-        if (diagonalNeighbours[from] & empty) addAll(from, bishopAttacks(from, occupied) & empty);
-    }
-    for (Bitboard b = pieces[makePiece[color][ROOK]]; b; b &= b - 1) {
-        const Square from = bitScanForward(b);
-        if (straightNeighbours[from] & empty) addAll(from, rookAttacks(from, occupied) & empty);
-    }
-    for (Bitboard b = pieces[makePiece[color][QUEEN]]; b; b &= b - 1) {
-        const Square from = bitScanForward(b);
-        if (kingMoves[from] & empty) {
-            addAll(from, (bishopAttacks(from, occupied) | rookAttacks(from, occupied)) & empty);
-        }
-    }
-    for (Bitboard b = pieces[makePiece[color][KING]]; b; b &= b - 1) {
-        const Square from = bitScanForward(b);
-        addAll(from, kingMoves[from] & empty);
-    }
-
-    const Square home = color == WHITE ? E1 : E8;
-    if (canCastle(color, KING_SIDE_CASTLE)) list.add(home, home + 2, EMPTY, NON_CAPTURE);
-    if (canCastle(color, QUEEN_SIDE_CASTLE)) list.add(home, home - 2, EMPTY, NON_CAPTURE);
+    fill<appendNonCaptures<UncheckedSink>, appendNonCaptures<CheckedSink>>(*this, *moves.list, color);
 }

@@ -51,8 +51,9 @@ uint64_t legalPerft(Board& board, int depth) {
     const bool inCheck = board.isAttacked(side, KING);
     uint64_t leaves = 0;
     MoveBackup backup;
-    while (Move* m = moves.next()) {
-        board.doMove(*m, backup);
+    const MoveList& list = *moves.list;
+    for (uint64_t i = 0, n = list.size; i < n; ++i) {
+        board.doMove(list.moves[i], backup);
         if (!board.kingAttackedAfter(side, backup, inCheck)) leaves += depth == 1 ? 1 : legalPerft(board, depth - 1);
         board.undoMove(backup);
     }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <string>
 
 #include "board/types.h"
@@ -111,6 +112,13 @@ inline constexpr std::array<Bitboard, 64> diagonalMask = tables_detail::perSquar
 inline constexpr std::array<Bitboard, 64> antiDiagonalMask = tables_detail::perSquare(
     [](int f, int r, int) { return tables_detail::ray(f, r, -1, 1) | tables_detail::ray(f, r, 1, -1); });
 
+// Both diagonals, the file and the rank through the square, the square excluded.
+inline constexpr std::array<Bitboard, 64> queenLines = [] {
+    std::array<Bitboard, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = rankMask[s] | fileMask[s] | diagonalMask[s] | antiDiagonalMask[s];
+    return out;
+}();
+
 // The square and every square above it.
 inline constexpr std::array<Bitboard, 64> upperMask =
     tables_detail::perSquare([](int, int, int s) { return ~Bitboard(0) << s; });
@@ -128,12 +136,26 @@ inline constexpr Bitboard centerSquares = 0x1818000000ULL;
 
 // Lowest set bit, or NO_SQUARE for the empty set.
 inline Square bitScanForward(Bitboard b) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
     return b ? std::countr_zero(b) : NO_SQUARE;
+#else
+    // A 32-bit target scans a 64-bit word through a library call; two 32-bit scans stay inline.
+    const uint32_t low = static_cast<uint32_t>(b);
+    if (low != 0) return std::countr_zero(low);
+    const uint32_t high = static_cast<uint32_t>(b >> 32);
+    return high != 0 ? 32 + std::countr_zero(high) : NO_SQUARE;
+#endif
 }
 
 // Highest set bit; callers never pass the empty set.
 inline Square bitScanReverse(Bitboard b) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
     return 63 - std::countl_zero(b);
+#else
+    const uint32_t high = static_cast<uint32_t>(b >> 32);
+    if (high != 0) return 63 - std::countl_zero(high);
+    return 31 - std::countl_zero(static_cast<uint32_t>(b));
+#endif
 }
 
 inline int32_t bitCount(Bitboard b) {
