@@ -5,7 +5,8 @@ int32_t SimplePVSearch::quiescence(Board& position, int32_t alpha, int32_t beta,
     ++nodes;
     if (shouldStop(searching())) return 0;
 
-    const int32_t standPat = boundedStaticScore(evaluator.evaluate(position));
+    // Only compared with the window below, so a bound outside it serves as well as the score.
+    const int32_t standPat = boundedStaticScore(evaluator.evaluateInWindow(position, alpha, beta));
     if (standPat >= beta || depthLeft == 0) {
         line.count = 0;
         return beta;
