@@ -16,6 +16,11 @@ constexpr int32_t PASSED_PAWN_BONUS = 20;
 constexpr int32_t BISHOP_PAIR_BONUS = 30;
 constexpr int32_t KING_ZONE_ATTACK = 10;
 
+// The most squares one piece of each kind attacks, from the middle of an empty board.
+constexpr int32_t BISHOP_REACH = 13;
+constexpr int32_t ROOK_REACH = 14;
+constexpr int32_t QUEEN_REACH = 27;
+
 bool isSide(PieceColor side) {
     return side == WHITE || side == BLACK;
 }
@@ -86,6 +91,23 @@ int32_t bishopPair(const Board& board, PieceColor side) {
     return (bishops & lightSquares) && (bishops & darkSquares) ? BISHOP_PAIR_BONUS : 0;
 }
 
+// The most evalMobility can give a side: a bishop attacks at most 13 squares, a rook 14 and a
+// queen 27, so the counts are at most that sum; no more squares are attacked than counted, each
+// enemy man scores once, and the king zone holds the eight squares around the first king plus
+// any further kings.
+int32_t mobilityCeiling(const Board& board, PieceColor side) {
+    const int32_t reach = BISHOP_REACH * bitCount(board.pieces[makePiece[side][BISHOP]]) +
+                          ROOK_REACH * bitCount(board.pieces[makePiece[side][ROOK]]) +
+                          QUEEN_REACH * bitCount(board.pieces[makePiece[side][QUEEN]]);
+    if (reach == 0) return 0;
+    const PieceColor enemy = opponent(side);
+    const int32_t men = bitCount(board.colorPieces[enemy]);
+    const Bitboard kings = board.pieces[makePiece[enemy][KING]];
+    int32_t zone = 0;
+    if (kings) zone = (kings & (kings - 1)) ? 7 + bitCount(kings) : 8;
+    return reach + (men < reach ? men : reach) + KING_ZONE_ATTACK * (zone < reach ? zone : reach);
+}
+
 }  // namespace
 
 Evaluator::Evaluator() : gameStage(OPENING), pawnCache(new PawnEntry[size_t{1} << PAWN_CACHE_BITS]()) {}
@@ -123,11 +145,8 @@ int32_t Evaluator::getPieceValue(const Board& board, Piece piece) const {
     return blendValue(pieceValue[piece], endgamePieceValue[piece], counter);
 }
 
-int32_t Evaluator::evaluate(const Board& board) {
+Evaluator::Settled Evaluator::settledTerms(const Board& board, PieceColor us, PieceColor them) {
     gameStage = getGameStage(board);
-    const PieceColor us = board.sideToMove == BLACK ? BLACK : WHITE;
-    const PieceColor them = opponent(us);
-
     BlendSlice scratch;
     const BlendSlice& slice = selectSlice(gameStage, board.moveCounter, scratch);
     const MaterialAndSquares ours = materialAndSquares(board, us, slice);
@@ -137,11 +156,43 @@ int32_t Evaluator::evaluate(const Board& board) {
     const PawnEntry& pawns = pawnTerms(board);
     const int32_t kingAndPawns = castlingPart(board, us, gameStage) + pawns.score[us] -
                                  castlingPart(board, them, gameStage) - pawns.score[them];
-    const int32_t settled = material + (ours.squares - theirs.squares) + kingAndPawns;
-    if (gameStage == ENDGAME && (material > LAZY_MARGIN || material < -LAZY_MARGIN)) return settled;
+    return Settled{material + (ours.squares - theirs.squares) + kingAndPawns, material};
+}
 
-    return settled + (evalMobility(board, us) - evalMobility(board, them)) +
+int32_t Evaluator::evaluate(const Board& board) {
+    const PieceColor us = board.sideToMove == BLACK ? BLACK : WHITE;
+    const PieceColor them = opponent(us);
+    const Settled settled = settledTerms(board, us, them);
+    if (gameStage == ENDGAME && (settled.material > LAZY_MARGIN || settled.material < -LAZY_MARGIN))
+        return settled.score;
+
+    return settled.score + (evalMobility(board, us) - evalMobility(board, them)) +
            (bishopPair(board, us) - bishopPair(board, them));
+}
+
+int32_t Evaluator::evaluateInWindow(const Board& board, int32_t alpha, int32_t beta) {
+    const PieceColor us = board.sideToMove == BLACK ? BLACK : WHITE;
+    const PieceColor them = opponent(us);
+    const Settled settled = settledTerms(board, us, them);
+    if (gameStage == ENDGAME && (settled.material > LAZY_MARGIN || settled.material < -LAZY_MARGIN))
+        return settled.score;
+
+    // Mobility is never negative, so with the ceilings the score lies in [low, high]; once that
+    // range is outside the window the exact figure cannot change any comparison the caller makes.
+    const int32_t base = settled.score + (bishopPair(board, us) - bishopPair(board, them));
+    const int32_t theirCeiling = mobilityCeiling(board, them);
+    int32_t low = base - theirCeiling;
+    int32_t high = base + mobilityCeiling(board, us);
+    if (low >= beta) return low;
+    if (high <= alpha && high < beta) return high;
+
+    const int32_t withOurs = base + evalMobility(board, us);
+    low = withOurs - theirCeiling;
+    high = withOurs;
+    if (low >= beta) return low;
+    if (high <= alpha && high < beta) return high;
+
+    return withOurs - evalMobility(board, them);
 }
 
 int32_t Evaluator::evalMobility(const Board& board, PieceColor side) const {

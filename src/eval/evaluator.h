@@ -20,6 +20,13 @@ public:
     // Score for the side to move; stores the stage it found, which getPieceValue then uses.
     int32_t evaluate(const Board& board);
 
+    // The score as a search needs it that only compares it with the window (alpha, beta): the
+    // same as evaluate whenever that lies inside the window; otherwise it may instead return a
+    // bound proven from cheaper terms, at least beta when the score is at least beta, or at
+    // most alpha (and below beta) when the score is at most alpha. The stage is stored as by
+    // evaluate.
+    int32_t evaluateInWindow(const Board& board, int32_t alpha, int32_t beta);
+
     // Sliding-piece mobility with the attack bonuses of one side.
     int32_t evalMobility(const Board& board, PieceColor side) const;
 
@@ -45,6 +52,12 @@ public:
     static constexpr uint32_t PAWN_CACHE_BITS = 12;
 
 private:
+    struct Settled {
+        int32_t score;     // every term but mobility and the bishop pair
+        int32_t material;  // the material difference, which decides the endgame cut-off
+    };
+    Settled settledTerms(const Board& board, PieceColor us, PieceColor them);
+
     // A slot holds the terms of exactly the sets it names; a zeroed slot names two empty sets,
     // whose terms are 0, so a fresh cache is already correct.
     std::unique_ptr<PawnEntry[]> pawnCache;

@@ -3,6 +3,7 @@
 #include "board/board.h"
 #include "board/move_list.h"
 #include "eval/evaluator.h"
+#include "ordering/move_ordering.h"
 
 namespace {
 
@@ -67,10 +68,9 @@ int32_t captureTypeBonus(int32_t type) {
 
 }  // namespace
 
-void MoveIterator::scoreMoves(const Board& board, const Evaluator& evaluator, int32_t ply, const Move& iidMove,
-                              const Move& hashMove, const Move& killer1, const Move& killer2,
-                              const int32_t (&historyTable)[13][64]) {
-    MoveList& l = *list;
+void scoreInteriorMoves(MoveList& l, const Board& board, const Evaluator& evaluator, int32_t ply,
+                        const Move& iidMove, const Move& hashMove, const Move& killer1, const Move& killer2,
+                        const int32_t (&historyTable)[13][64]) {
     const bool hasIid = isMove(iidMove);
     const bool hasHash = isMove(hashMove);
     for (uint64_t i = 0; i < l.size; ++i) {
@@ -112,30 +112,46 @@ void MoveIterator::scoreMoves(const Board& board, const Evaluator& evaluator, in
                 break;
         }
     }
-    sortMoves();
-    l.index = 0;
 }
 
-void MoveIterator::scoreMoves(const Board& board, const Evaluator& evaluator) {
-    MoveList& l = *list;
+void scoreCaptureMoves(MoveList& l, const Board& board, const Evaluator& evaluator) {
     for (uint64_t i = 0; i < l.size; ++i) {
         Move& move = l.moves[i];
         if (isCapture(board, move)) move.score = captureBase(board, evaluator, move);
         move.score += captureTypeBonus(move.type);
     }
+}
+
+void MoveIterator::scoreMoves(const Board& board, const Evaluator& evaluator, int32_t ply, const Move& iidMove,
+                              const Move& hashMove, const Move& killer1, const Move& killer2,
+                              const int32_t (&historyTable)[13][64]) {
+    scoreInteriorMoves(*list, board, evaluator, ply, iidMove, hashMove, killer1, killer2, historyTable);
     sortMoves();
-    l.index = 0;
+    list->index = 0;
+}
+
+void MoveIterator::scoreMoves(const Board& board, const Evaluator& evaluator) {
+    scoreCaptureMoves(*list, board, evaluator);
+    sortMoves();
+    list->index = 0;
 }
 
 void MoveIterator::sortMoves() {
-    MoveList& l = *list;
+    const uint64_t index = list->index;
+    list->index = 0;
+    sortRemainingMoves(*list);
+    list->index = index;
+}
+
+void sortRemainingMoves(MoveList& l) {
     // Descending and stable: a move only passes those with a strictly lower score, so equal
     // scores keep their generation order. This is the order a bubble sort that swaps only on
     // a strictly greater score ends in, reached with far fewer moves of the records.
-    for (uint64_t i = 1; i < l.size; ++i) {
+    const uint64_t first = l.index;
+    for (uint64_t i = first + 1; i < l.size; ++i) {
         const Move m = l.moves[i];
         uint64_t j = i;
-        while (j > 0 && l.moves[j - 1].score < m.score) {
+        while (j > first && l.moves[j - 1].score < m.score) {
             l.moves[j] = l.moves[j - 1];
             --j;
         }

@@ -1,4 +1,5 @@
 #include "agent/search_agent.h"
+#include "ordering/move_ordering.h"
 #include "search/simple_pv_search.h"
 #include "common/output.h"
 #include "common/string_util.h"
@@ -147,14 +148,14 @@ int32_t SimplePVSearch::pvSearch(Board& position, int32_t alpha, int32_t beta, i
         moves.ownList.size = root.size;
     }
     moves.ownList.index = 0;
-    moves.scoreMoves(position, evaluator, ply, iidMove, hashMove, killerMoves[ply][0], killerMoves[ply][1],
-                     historyTable);
+    scoreInteriorMoves(moves.ownList, position, evaluator, ply, iidMove, hashMove, killerMoves[ply][0],
+                       killerMoves[ply][1], historyTable);
 
     int32_t best = alpha;
     bool firstMove = true;
     int32_t legalMoves = 0;
     int32_t quietMoves = 0;
-    while (Move* move = moves.next()) {
+    while (Move* move = nextOrderedMove(moves.ownList)) {
         position.doMove(*move, backup);
         if (position.kingAttackedAfter(side, backup, inCheck)) {
             position.undoMove(backup);

@@ -1,11 +1,13 @@
 #include "agent/search_agent.h"
+#include "ordering/move_ordering.h"
 #include "search/simple_pv_search.h"
 
 int32_t SimplePVSearch::quiescence(Board& position, int32_t alpha, int32_t beta, int32_t depthLeft, PvLine& line) {
     ++nodes;
     if (shouldStop(searching())) return 0;
 
-    const int32_t standPat = boundedStaticScore(evaluator.evaluate(position));
+    // Only compared with the window below, so a bound outside it serves as well as the score.
+    const int32_t standPat = boundedStaticScore(evaluator.evaluateInWindow(position, alpha, beta));
     if (standPat >= beta || depthLeft == 0) {
         line.count = 0;
         return beta;
@@ -17,11 +19,12 @@ int32_t SimplePVSearch::quiescence(Board& position, int32_t alpha, int32_t beta,
     const PieceColor side = position.sideToMove;
     MoveIterator moves;
     position.generateCaptures(moves, side);
-    moves.scoreMoves(position, evaluator);
+    moves.ownList.index = 0;
+    scoreCaptureMoves(moves.ownList, position, evaluator);
 
     int32_t best = standPat >= alpha ? standPat : alpha;
     MoveBackup backup;
-    while (Move* move = moves.next()) {
+    while (Move* move = nextOrderedMove(moves.ownList)) {
         position.doMove(*move, backup);
         if (position.isAttacked(side, KING)) {
             position.undoMove(backup);

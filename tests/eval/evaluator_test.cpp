@@ -372,4 +372,89 @@ TEST(Evaluator, OutOfRangeArgumentsScoreNothing) {
     EXPECT_EQ(e.evalKingAndPawns(board, COLOR_NONE), 0);
 }
 
+// Positions rich in sliders (large mobility swings), one without any, a lazy endgame and crowded
+// set-ups, each with both sides to move.
+const std::vector<std::string> windowFens = {
+    START_POSITION_FEN,
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+    "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1",
+    "4k3/8/8/3Q4/8/8/8/4K3 b - - 0 1",
+    "8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 40",
+    "8/5k2/3p4/1p1Pp3/pP2Pp2/P4P1K/6R1/8 b - - 0 50",
+    "QQQQQQQQ/QQQQQQQQ/8/8/8/8/qqqqqqqq/k6K w - - 0 1",
+    "4k3/8/8/8/8/8/8/1B2KBBR w - - 0 1",
+    "k7/8/8/8/8/8/8/1B2KK1R b - - 0 1",
+    // Lone sliders in the open, each attacking as many squares as it can.
+    "7k/8/8/3B4/8/8/8/K7 w - - 0 1",
+    "7k/8/8/3R4/8/8/8/K7 w - - 0 1",
+    "7k/8/8/3Q4/8/8/8/K7 w - - 0 1",
+    "7k/8/8/3q4/8/8/8/K7 w - - 0 1",
+};
+
+TEST(Evaluator, WindowedEvaluationIsExactInsideAndABoundOutside) {
+    Evaluator full;
+    Evaluator windowed;
+    for (const std::string& fen : windowFens) {
+        for (const char* side : {" w ", " b "}) {
+            std::string text = fen;
+            text.replace(text.find(fen.find(" w ") != std::string::npos ? " w " : " b "), 3, side);
+            const Board board = boardFromFen(text);
+            const int32_t e = full.evaluate(board);
+            for (int32_t alpha = e - 400; alpha <= e + 400; ++alpha) {
+                for (int32_t width : {1, 2, 30, 301}) {
+                    const int32_t beta = alpha + width;
+                    const int32_t r = windowed.evaluateInWindow(board, alpha, beta);
+                    ASSERT_EQ(windowed.gameStage, full.gameStage) << text;
+                    if (e > alpha && e < beta) {
+                        ASSERT_EQ(r, e) << text << " window " << alpha << " " << beta;
+                    } else if (e >= beta) {
+                        ASSERT_GE(r, beta) << text << " window " << alpha << " " << beta;
+                        ASSERT_LE(r, e) << text;
+                    } else {
+                        ASSERT_LE(r, alpha) << text << " window " << alpha << " " << beta;
+                        ASSERT_GE(r, e) << text;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Evaluator, PawnTermsFollowThePawnsThroughTheCache) {
+    // The same evaluator meets many pawn sets in turn, some of them twice: each score must be
+    // that of a fresh evaluator, also when two sets share a cache slot.
+    const std::vector<std::string> fens = {
+        START_POSITION_FEN,
+        "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
+        "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2",
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+        "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1",
+        "8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 40",
+        "4k3/P7/8/8/8/8/7p/4K3 w - - 0 1",
+    };
+    Evaluator reused;
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& fen : fens) {
+            const Board board = boardFromFen(fen);
+            Evaluator fresh;
+            EXPECT_EQ(reused.evaluate(board), fresh.evaluate(board)) << fen;
+            for (PieceColor side : {WHITE, BLACK})
+                EXPECT_EQ(reused.evalKingAndPawns(board, side), fresh.evalKingAndPawns(board, side)) << fen;
+        }
+    }
+    // Every pawn set of one side with a single pawn, against every set of the other: thousands
+    // of sets through a few thousand slots.
+    const Board empty = boardFromFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    for (Square w = A2; w <= H7; ++w) {
+        for (Square b = A2; b <= H7; ++b) {
+            Board board = empty;
+            board.pieces[WHITE_PAWN] = squareToBitboard[w];
+            board.pieces[BLACK_PAWN] = b == w ? 0 : squareToBitboard[b];
+            Evaluator fresh;
+            ASSERT_EQ(reused.evaluate(board), fresh.evaluate(board)) << w << " " << b;
+        }
+    }
+}
+
 }  // namespace

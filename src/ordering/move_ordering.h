@@ -1,0 +1,52 @@
+// The ordering of a node without sorting the whole list up front: the search scores its moves
+// and then takes them one at a time in the order the stable sort would give. Most nodes end
+// after their first move or two, so sorting the rest is mostly wasted work.
+#pragma once
+
+#include <cstdint>
+
+#include "board/move_list.h"
+
+class Board;
+class Evaluator;
+
+// The scores of scoreMoves (interior and quiescence forms), without the sort and rewind.
+void scoreInteriorMoves(MoveList& list, const Board& board, const Evaluator& evaluator, int32_t ply,
+                        const Move& iidMove, const Move& hashMove, const Move& killer1, const Move& killer2,
+                        const int32_t (&historyTable)[13][64]);
+void scoreCaptureMoves(MoveList& list, const Board& board, const Evaluator& evaluator);
+
+// Stable descending order of the moves from index to the end, equal scores in list order.
+void sortRemainingMoves(MoveList& list);
+
+// Picks to make by selection before the rest is sorted once: past them a node is likely to
+// try every move anyway.
+constexpr uint64_t SELECTED_PICKS = 3;
+
+// The next move in the order sortMoves would have left, or nullptr at the end. The first picks
+// take the earliest of the highest scores among the moves not yet taken and move it up, the
+// others keeping their order; then what is left is sorted stably. Either way the moves come in
+// exactly the sorted order.
+inline Move* nextOrderedMove(MoveList& list) {
+    const uint64_t at = list.index;
+    if (at >= list.size) return nullptr;
+    if (at < SELECTED_PICKS) {
+        uint64_t best = at;
+        int32_t bestScore = list.moves[at].score;
+        for (uint64_t i = at + 1; i < list.size; ++i) {
+            if (list.moves[i].score > bestScore) {
+                bestScore = list.moves[i].score;
+                best = i;
+            }
+        }
+        if (best != at) {
+            const Move chosen = list.moves[best];
+            for (uint64_t i = best; i > at; --i) list.moves[i] = list.moves[i - 1];
+            list.moves[at] = chosen;
+        }
+    } else if (at == SELECTED_PICKS) {
+        sortRemainingMoves(list);
+    }
+    list.index = at + 1;
+    return &list.moves[at];
+}
