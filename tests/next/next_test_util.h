@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,15 @@ using namespace tarnwick_test;
 // end of input, so a crash or sanitizer finding at shutdown fails the test.
 class NextEngine : public EngineProcess {
 public:
-    NextEngine() : EngineProcess(TARNWICK_NEXT_BINARY) {
+    // With mayRefuseAllocations, sanitizer allocators return null for an impossible size
+    // instead of reporting it, so the engine's handling of a refused table can be tested.
+    explicit NextEngine(bool mayRefuseAllocations = false) : EngineProcess(TARNWICK_NEXT_BINARY) {
+        if (mayRefuseAllocations) {
+            for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+                const char* old = std::getenv(name);
+                setEnvironment(name, std::string(old ? std::string(old) + ":" : "") + "allocator_may_return_null=1");
+            }
+        }
         ready = start();
         if (!ready) return;
         send("isready");
