@@ -34,6 +34,8 @@ TEST(NextGoForms, EachFormKeepsItsLimit) {
         {"go depth 30 nodes 3000", nullptr, -1, 3600, nullptr, nullptr},
         {"go nodes 3000 wtime 100000 btime 100000", nullptr, -1, 3600, nullptr, nullptr},
         {"go movetime 50", nullptr, -1, -1, nullptr, nullptr},
+        // Black to move with only White's clock: timed on that clock, not endless.
+        {"go wtime 300 winc 0", nullptr, -1, -1, nullptr, nullptr},
         {"go wtime 500 btime 500 movestogo 1", nullptr, -1, -1, nullptr, nullptr},
         {"go binc 100 wtime 300 winc 100 btime 300 movestogo 5", nullptr, -1, -1, nullptr, nullptr},
         {"go searchmoves a7a6 g8f6 depth 5", nullptr, 5, -1, "a7a6 g8f6", nullptr},
@@ -70,7 +72,7 @@ TEST(NextGoForms, EachFormKeepsItsLimit) {
 TEST(NextGoForms, InfiniteAndBareGoWaitForStop) {
     NextEngine engine;
     ASSERT_TRUE(engine.ready);
-    for (const char* go : {"go infinite", "go", "go infinite depth 2", "go mate 1 infinite"}) {
+    for (const char* go : {"go infinite", "go", "go infinite depth 2", "go mate 1 infinite", "go winc 100 binc 100"}) {
         engine.takeNewLines();
         engine.send("position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
         engine.send(go);
