@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,16 @@ using namespace tarnwick_test;
 // end of input, so a crash or sanitizer finding at shutdown fails the test.
 class NextEngine : public EngineProcess {
 public:
-    NextEngine() : EngineProcess(TARNWICK_NEXT_BINARY) {
+    // With mayRefuseAllocations, sanitizer allocators return null for an impossible size
+    // instead of reporting it, so the engine's handling of a refused table can be tested.
+    explicit NextEngine(bool mayRefuseAllocations = false)
+        : EngineProcess(TARNWICK_NEXT_BINARY), refusals(mayRefuseAllocations) {
+        if (mayRefuseAllocations) {
+            for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+                const char* old = std::getenv(name);
+                setEnvironment(name, std::string(old ? std::string(old) + ":" : "") + "allocator_may_return_null=1");
+            }
+        }
         ready = start();
         if (!ready) return;
         send("isready");
@@ -28,7 +38,23 @@ public:
         if (!running()) return;
         const ExitInfo exit = waitForExit();
         EXPECT_TRUE(exit.exited && exit.status == 0) << describeExit(exit);
-        EXPECT_EQ(errors(), "");
+        EXPECT_EQ(findings(), "");
+    }
+
+    // Standard error without the allocators' notes on refused sizes, when those are expected.
+    std::string findings() const {
+        if (!refusals) return errors();
+        std::string kept;
+        size_t start = 0;
+        const std::string& all = errors();
+        while (start < all.size()) {
+            size_t end = all.find('\n', start);
+            if (end == std::string::npos) end = all.size();
+            const std::string line = all.substr(start, end - start);
+            if (line.find("failed to allocate") == std::string::npos) kept += line + "\n";
+            start = end + 1;
+        }
+        return kept;
     }
 
     // Sends the position and the go line and returns the lines up to and including bestmove.
@@ -42,6 +68,9 @@ public:
     }
 
     bool ready = false;
+
+private:
+    bool refusals;
 };
 
 // Writes the lines, closes input and collects what tarnwick-next writes until it exits.

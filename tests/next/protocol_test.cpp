@@ -2,8 +2,6 @@
 // against any input, and the orderly end.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "next/next_test_util.h"
 
 namespace next_test {
@@ -13,7 +11,7 @@ TEST(NextProtocol, UciReplyIdentifiesWithoutBannerAndListsOptions) {
     const ScriptResult r = runNext({"uci", "quit"});
     expectCleanExit(r);
     ASSERT_GE(r.lines.size(), 3u);
-    EXPECT_TRUE(std::regex_match(r.lines[0], std::regex("id name Tarnwick Next [0-9.]+")));
+    EXPECT_TRUE(matching("id name Tarnwick Next [0-9.]+").matches(r.lines[0])) << r.lines[0];
     EXPECT_EQ(r.lines[1], "id author The Tarnwick developers");
     EXPECT_EQ(r.lines.back(), "uciok");
     const std::vector<std::string> wanted = {
@@ -97,7 +95,7 @@ TEST(NextProtocol, ImpossiblePositionsAreRefusedAndThePreviousOneKept) {
 }
 
 TEST(NextProtocol, OptionsTakeEffectAndBadValuesAreReported) {
-    NextEngine engine;
+    NextEngine engine(true);
     ASSERT_TRUE(engine.ready);
     engine.send("setoption name Hash value 1");
     engine.send("setoption name hash value 2");
@@ -118,17 +116,17 @@ TEST(NextProtocol, ProgressLinesCarryTheFieldsInterfacesRead) {
     NextEngine engine;
     ASSERT_TRUE(engine.ready);
     const std::vector<std::string> lines = engine.search("position startpos", "go depth 6");
-    const std::regex info(
+    const LineMatch info = matching(
         "info depth [0-9]+ seldepth [0-9]+ multipv 1 score (cp -?[0-9]+|mate -?[0-9]+)( lowerbound| upperbound)? "
         "nodes [0-9]+ nps [0-9]+ hashfull [0-9]+ time [0-9]+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+");
     int seen = 0;
     for (const std::string& line : lines) {
         if (line.find(" score ") == std::string::npos) continue;
-        EXPECT_TRUE(std::regex_match(line, info)) << line;
+        EXPECT_TRUE(info.matches(line)) << line;
         ++seen;
     }
     EXPECT_EQ(seen, 6);
-    EXPECT_TRUE(std::regex_match(lines.back(), std::regex("bestmove [a-h][1-8][a-h][1-8] ponder [a-h][1-8][a-h][1-8]")))
+    EXPECT_TRUE(matching("bestmove [a-h][1-8][a-h][1-8] ponder [a-h][1-8][a-h][1-8]").matches(lines.back()))
         << lines.back();
 }
 

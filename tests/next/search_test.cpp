@@ -10,30 +10,31 @@ namespace next_test {
 namespace {
 
 // Depths leave room: the search reduces quiet moves hard where the evaluation sees nothing
-// but material, so a quiet mate needs more depth than its length.
+// but material, so a quiet mate needs more depth than its length. The quiet king-and-rook
+// mates are searched with "go mate N", which goes on until a mate that short is proved.
 struct MateCase {
     const char* fen;
     const char* score;  // as the last progress line must give it
-    int depth;
+    const char* go;
 };
 
 TEST(NextSearch, MatesAreFoundAtTheirDistance) {
     const MateCase cases[] = {
-        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "mate 1", 4},
-        {"3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", "mate 1", 4},
-        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", "mate 2", 10},
-        {"k7/8/8/3K4/8/8/8/7R w - - 0 1", "mate 3", 16},
-        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", "mate 3", 12},
-        {"k7/8/8/8/3K4/8/8/3Q4 w - - 0 1", "mate 4", 18},
-        {"1k6/8/1K6/8/8/8/8/7R b - - 0 1", "mate -2", 12},
-        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "mate 0", 2},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "mate 1", "go depth 4"},
+        {"3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", "mate 1", "go depth 4"},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", "mate 2", "go depth 10"},
+        {"k7/8/8/3K4/8/8/8/7R w - - 0 1", "mate 3", "go mate 3"},
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", "mate 3", "go depth 12"},
+        {"k7/8/8/8/3K4/8/8/3Q4 w - - 0 1", "mate 4", "go mate 4"},
+        {"1k6/8/1K6/8/8/8/8/7R b - - 0 1", "mate -2", "go depth 12"},
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "mate 0", "go depth 2"},
     };
     NextEngine engine;
     ASSERT_TRUE(engine.ready);
     for (const MateCase& c : cases) {
         engine.send("ucinewgame");
         const std::string position = std::string("position fen ") + c.fen;
-        const std::vector<std::string> lines = engine.search(position, "go depth " + std::to_string(c.depth));
+        const std::vector<std::string> lines = engine.search(position, c.go);
         ASSERT_FALSE(lines.empty());
         const std::string last = lastScoreLine(lines);
         if (std::string(c.score) == "mate 0") {

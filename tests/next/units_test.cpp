@@ -13,6 +13,15 @@
 #include "next/tt/transposition_table.h"
 #include "next/uci/tokens.h"
 
+// The table test asks for a size no machine has; under the sanitizers the allocator must refuse
+// it by returning null, as the plain allocator does, rather than report it.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+extern "C" const char* __tsan_default_options() {
+    return "allocator_may_return_null=1";
+}
+
 namespace {
 
 using next::parseInteger;

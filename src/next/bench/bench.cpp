@@ -1,5 +1,6 @@
 #include "next/bench/bench.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -29,10 +30,10 @@ const char* const BENCH_POSITIONS[] = {
 
 }  // namespace
 
-uint64_t runBench(int depth) {
+uint64_t runBench(int depth, int threads) {
     if (depth <= 0) depth = BENCH_DEPTH;
     ThreadPool pool;
-    pool.setThreadCount(1);
+    pool.setThreadCount(std::max(1, threads));
     pool.table().resize(16);
     uint64_t total = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -50,8 +51,15 @@ uint64_t runBench(int depth) {
         pool.wait();
         const SearchResult r = pool.result();
         total += r.nodes;
-        Output::line("position " + std::to_string(index) + " bestmove " + moveToString(r.best) + " nodes " +
-                     std::to_string(r.nodes));
+        std::string text = "position ";
+        text += std::to_string(index);
+        text += " bestmove ";
+        text += moveToString(r.best);
+        text += " depth ";
+        text += std::to_string(r.depth);
+        text += " nodes ";
+        text += std::to_string(r.nodes);
+        Output::line(text);
     }
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();

@@ -9,7 +9,8 @@ namespace next {
 
 constexpr int BENCH_DEPTH = 11;
 
-// Runs the benchmark (depth 0: the default) and returns the total node count.
-uint64_t runBench(int depth);
+// Runs the benchmark (depth 0: the default) and returns the total node count. More than one
+// thread measures the parallel search (its node count is then not reproducible).
+uint64_t runBench(int depth, int threads = 1);
 
 }  // namespace next

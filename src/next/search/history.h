@@ -11,12 +11,18 @@ namespace next {
 
 constexpr int32_t HISTORY_MAX = 16384;
 
+// Follow-up history: how good a quiet move (piece, target) was after an earlier move (piece,
+// target), one and two plies back.
+typedef int16_t ContinuationTable[13][64];
+
 struct HistoryTables {
     int32_t quiet[2][64][64];
     Move counter[13][64];
+    ContinuationTable continuation[13][64];
 
     void clear() {
         std::memset(quiet, 0, sizeof(quiet));
+        std::memset(continuation, 0, sizeof(continuation));
         for (auto& row : counter) {
             for (Move& m : row) m = NULL_LINE_MOVE;
         }
@@ -26,6 +32,11 @@ struct HistoryTables {
     static void update(int32_t& entry, int32_t bonus) {
         const int32_t magnitude = bonus < 0 ? -bonus : bonus;
         entry += bonus - entry * magnitude / HISTORY_MAX;
+    }
+    static void update(int16_t& entry, int32_t bonus) {
+        int32_t value = entry;
+        update(value, bonus);
+        entry = static_cast<int16_t>(value);
     }
 };
 

@@ -16,7 +16,8 @@ inline int32_t captureOrder(const Board& board, const Move& m) {
 }  // namespace
 
 MovePicker::MovePicker(const Board& board, MoveList& moves, uint16_t ttMove, const Move& killer1,
-                       const Move& killer2, const Move& counter, const HistoryTables& history)
+                       const Move& killer2, const Move& counter, const HistoryTables& history,
+                       const ContinuationTable* followUp1, const ContinuationTable* followUp2)
     : list(moves) {
     const PieceColor side = board.sideToMove;
     for (uint64_t i = 0; i < list.size; ++i) {
@@ -39,7 +40,10 @@ MovePicker::MovePicker(const Board& board, MoveList& moves, uint16_t ttMove, con
         } else if (m.sameMove(counter)) {
             m.score = COUNTER_SCORE;
         } else {
+            const Piece piece = board.squares[m.from];
             m.score = history.quiet[side][m.from][m.to];
+            if (followUp1 != nullptr) m.score += (*followUp1)[piece][m.to];
+            if (followUp2 != nullptr) m.score += (*followUp2)[piece][m.to];
         }
     }
 }

@@ -28,7 +28,8 @@ class MovePicker {
 public:
     // Scores every move of the list (all of them generated already).
     MovePicker(const Board& board, MoveList& list, uint16_t ttMove, const Move& killer1, const Move& killer2,
-               const Move& counter, const HistoryTables& history);
+               const Move& counter, const HistoryTables& history, const ContinuationTable* followUp1,
+               const ContinuationTable* followUp2);
     // Quiescence: captures only, by victim and attacker.
     MovePicker(const Board& board, MoveList& list, uint16_t ttMove);
 

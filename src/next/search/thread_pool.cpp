@@ -1,6 +1,8 @@
 #include "next/search/thread_pool.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -37,7 +39,17 @@ std::vector<Move> legalMoves(const Board& position) {
 
 }  // namespace
 
+uint64_t nodesForElo(int32_t elo) {
+    const double nodes = 50.0 * std::exp((std::clamp(elo, 1000, FULL_STRENGTH_ELO) - 1000) / 250.0);
+    return static_cast<uint64_t>(nodes);
+}
+
+int32_t spreadForElo(int32_t elo) {
+    return std::max(0, (FULL_STRENGTH_ELO - std::clamp(elo, 1000, FULL_STRENGTH_ELO)) / 5);
+}
+
 ThreadPool::ThreadPool() {
+    randomState = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) | 1;
     setThreadCount(1);
 }
 
@@ -78,7 +90,15 @@ void ThreadPool::start(const Board& board, const std::vector<uint64_t>& gameKeys
                        const SearchSettings& given, bool silent) {
     wait();
     settings = given;
+    rootBoard = board;
     state.limits = limits;
+    const bool weakened = settings.limitStrength && settings.elo < FULL_STRENGTH_ELO;
+    if (weakened) {
+        // Less search, and several lines to choose from with a controlled error.
+        const uint64_t cap = nodesForElo(settings.elo);
+        state.limits.nodes = state.limits.nodes == 0 ? cap : std::min(state.limits.nodes, cap);
+        settings.multiPV = std::max(settings.multiPV, 4);
+    }
     state.silent = silent;
     state.stop.store(false, std::memory_order_relaxed);
     state.pondering.store(limits.ponder, std::memory_order_relaxed);
@@ -158,9 +178,45 @@ void ThreadPool::runMain() {
 void ThreadPool::chooseMove(Move& best, Move& ponder) {
     const Worker& main = *workers[0];
     if (main.rootMoves.empty()) return;
-    const RootMove& top = main.rootMoves[0];
+    size_t chosen = 0;
+    if (settings.limitStrength && settings.elo < FULL_STRENGTH_ELO) {
+        // Each of the best lines gets a random bonus up to the spread; the best sum is played.
+        // A line much worse than the best is therefore never chosen, a close one often.
+        const int32_t spread = spreadForElo(settings.elo);
+        const size_t lines = std::min<size_t>(static_cast<size_t>(state.multiPV), main.rootMoves.size());
+        int32_t bestValue = -INFINITE_SCORE * 2;
+        for (size_t i = 0; i < lines; ++i) {
+            const RootMove& rm = main.rootMoves[i];
+            const int32_t score = rm.score != -INFINITE_SCORE ? rm.score : rm.previousScore;
+            if (score == -INFINITE_SCORE) continue;
+            randomState ^= randomState << 13;
+            randomState ^= randomState >> 7;
+            randomState ^= randomState << 17;
+            const int32_t bonus = spread > 0 ? static_cast<int32_t>(randomState % static_cast<uint64_t>(spread + 1)) : 0;
+            if (score + bonus > bestValue) {
+                bestValue = score + bonus;
+                chosen = i;
+            }
+        }
+    }
+    const RootMove& top = main.rootMoves[chosen];
     best = top.move;
-    if (top.pvLength > 1) ponder = top.pv[1];
+    ponder = top.pvLength > 1 ? top.pv[1] : ponderFromTable(best);
+}
+
+Move ThreadPool::ponderFromTable(const Move& best) {
+    Board board = rootBoard;
+    MoveBackup backup;
+    board.doMove(best, backup);
+    TTHit hit;
+    if (!tt.probe(board.key, hit) || hit.move == 0) return NULL_LINE_MOVE;
+    const Square from = hit.move & 63;
+    const Square to = (hit.move >> 6) & 63;
+    const int promo = hit.move >> 12;
+    const int32_t piece = promo != 0 ? makePiece[board.sideToMove][promo] : EMPTY;
+    Move reply;
+    if (!board.findLegalMove(from, to, piece, reply)) return NULL_LINE_MOVE;
+    return reply;
 }
 
 void ThreadPool::stop() {

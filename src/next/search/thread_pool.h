@@ -19,6 +19,13 @@
 
 namespace next {
 
+// Nodes a search may spend at a strength below the full one: grows by a factor e every 250
+// Elo from 50 nodes at 1000.
+uint64_t nodesForElo(int32_t elo);
+// Spread in centipawns within which a weakened engine may prefer a worse line.
+int32_t spreadForElo(int32_t elo);
+constexpr int32_t FULL_STRENGTH_ELO = 3000;
+
 struct SearchSettings {
     int32_t multiPV = 1;
     int64_t moveOverhead = 30;
@@ -68,10 +75,14 @@ private:
     static void* helperEntry(void* worker);
     void runMain();
     void chooseMove(Move& best, Move& ponder);
+    // The reply the table holds for the position after the move, if it is legal there.
+    Move ponderFromTable(const Move& best);
     bool launch(void* (*entry)(void*), void* argument, pthread_t& thread);
 
     TranspositionTable tt;
     SearchState state;
+    Board rootBoard;
+    uint64_t randomState = 0;
     std::vector<std::unique_ptr<Worker>> workers;
     SearchSettings settings;
     pthread_t mainThread{};

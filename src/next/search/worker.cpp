@@ -154,13 +154,26 @@ void Worker::undo(const Move&, const MoveBackup& backup) {
     popKey();
 }
 
+ContinuationTable* Worker::followUpTable(int32_t ply, int32_t back) {
+    if (ply < back) return nullptr;
+    const Frame& f = stack[ply - back];
+    if (f.movedPiece == EMPTY) return nullptr;
+    return &history.continuation[f.movedPiece][f.move.to];
+}
+
 void Worker::updateQuietStats(int32_t ply, const Move& best, int32_t depth, const Move* tried, int triedCount) {
     const PieceColor side = board.sideToMove;
     const int32_t bonus = std::min(32 * depth * depth, 2400);
-    HistoryTables::update(history.quiet[side][best.from][best.to], bonus);
-    for (int i = 0; i < triedCount; ++i) {
-        HistoryTables::update(history.quiet[side][tried[i].from][tried[i].to], -bonus);
-    }
+    ContinuationTable* followUp1 = followUpTable(ply, 1);
+    ContinuationTable* followUp2 = followUpTable(ply, 2);
+    auto reward = [&](const Move& m, int32_t amount) {
+        const Piece piece = board.squares[m.from];
+        HistoryTables::update(history.quiet[side][m.from][m.to], amount);
+        if (followUp1 != nullptr) HistoryTables::update((*followUp1)[piece][m.to], amount);
+        if (followUp2 != nullptr) HistoryTables::update((*followUp2)[piece][m.to], amount);
+    };
+    reward(best, bonus);
+    for (int i = 0; i < triedCount; ++i) reward(tried[i], -bonus);
     if (!stack[ply].killers[0].sameMove(best)) {
         stack[ply].killers[1] = stack[ply].killers[0];
         stack[ply].killers[0] = best;
@@ -327,7 +340,10 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     const Move counter = ply > 0 && stack[ply - 1].movedPiece != EMPTY
                              ? history.counter[stack[ply - 1].movedPiece][stack[ply - 1].move.to]
                              : NULL_LINE_MOVE;
-    MovePicker picker(board, list, ttMove, stack[ply].killers[0], stack[ply].killers[1], counter, history);
+    const ContinuationTable* followUp1 = followUpTable(ply, 1);
+    const ContinuationTable* followUp2 = followUpTable(ply, 2);
+    MovePicker picker(board, list, ttMove, stack[ply].killers[0], stack[ply].killers[1], counter, history, followUp1,
+                      followUp2);
 
     const int32_t originalAlpha = alpha;
     int32_t bestScore = -INFINITE_SCORE;
@@ -381,7 +397,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
                     if (orderScore >= MovePicker::COUNTER_SCORE) {
                         --r;
                     } else {
-                        r -= orderScore / 6000;
+                        r -= orderScore / 10000;
                     }
                 }
                 r = std::clamp(r, 0, std::max(0, newDepth - 1));

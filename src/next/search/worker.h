@@ -65,6 +65,7 @@ private:
     void countNode();
     void checkLimits();
     void reportIteration(int32_t depth, size_t pvIndex, int32_t alpha, int32_t beta);
+    ContinuationTable* followUpTable(int32_t ply, int32_t back);
     void updateQuietStats(int32_t ply, const Move& best, int32_t depth, const Move* tried, int tried_count);
     void pushKey() { keys[keyTop++] = board.key; }
     void popKey() { --keyTop; }

@@ -1,6 +1,7 @@
 // tarnwick-next: a UCI chess engine on the Tarnwick board.
 //   tarnwick-next          the UCI protocol on standard input and output
-//   tarnwick-next bench    a fixed search over fixed positions; the last line is the signature
+//   tarnwick-next bench [depth [threads]]
+//                          a fixed search over fixed positions; the last line is the signature
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
     initializeZobristKeys();
     if (argc > 1 && std::string(argv[1]) == "bench") {
         const int depth = argc > 2 ? std::atoi(argv[2]) : 0;
-        next::runBench(depth);
+        const int threads = argc > 3 ? std::atoi(argv[3]) : 1;
+        next::runBench(depth, threads);
         return 0;
     }
     std::ios::sync_with_stdio(false);

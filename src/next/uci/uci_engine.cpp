@@ -145,7 +145,6 @@ void UciEngine::goCommand(const std::vector<std::string>& words) {
     stopSearch();
     SearchLimits limits;
     limits.start = received;
-    bool limited = false;
     for (size_t i = 1; i < words.size(); ++i) {
         const std::string& w = words[i];
         if (w == "infinite") {
@@ -185,13 +184,17 @@ void UciEngine::goCommand(const std::vector<std::string>& words) {
         } else if (w == "mate") {
             limits.mate = static_cast<int32_t>(std::clamp<int64_t>(v, 1, 1000));
         }
-        limited = true;
     }
-    // The clock of the side to move counts; the other side's alone does not time this move.
-    if (limits.time[board.sideToMove == BLACK ? BLACK : WHITE] < 0 && limits.moveTime < 0 && limits.depth == 0 &&
-        limits.nodes == 0 && limits.mate == 0) {
-        limited = false;
+    // Only the clock of the side to move times this move; an interface that sent only the
+    // other side's clock still gets a timed search, on that clock.
+    const int stm = board.sideToMove == BLACK ? BLACK : WHITE;
+    if (limits.time[stm] < 0 && limits.time[stm ^ 1] >= 0) {
+        limits.time[stm] = limits.time[stm ^ 1];
+        limits.increment[stm] = limits.increment[stm ^ 1];
     }
+    // Without anything that ends it, a search runs until "stop".
+    const bool limited = limits.time[stm] >= 0 || limits.moveTime >= 0 || limits.depth > 0 || limits.nodes > 0 ||
+                         limits.mate > 0;
     if (!limited) limits.infinite = true;
 
     SearchSettings settings;
