@@ -90,7 +90,12 @@ TEST(NextTuner, FitsKAndDescends) {
     EXPECT_LE(atK, meanSquaredError(data, params, k / 1.5, 2));
 
     double last = -1;
-    tune(data, params, k, 50, 2.0, 2, 50, [&](int, double error) { last = error; });
+    TuneSettings settings;
+    settings.passes = 50;
+    settings.rate = 2.0;
+    settings.threads = 2;
+    settings.reportEvery = 50;
+    tune(data, params, k, settings, [&](int, double error) { last = error; });
     EXPECT_GE(last, 0);
     EXPECT_LT(last, atK) << "descent must lower the error";
     // A weight no position uses (a pawn on its first rank) stays where it was.

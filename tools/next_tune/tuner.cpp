@@ -172,14 +172,15 @@ double fitK(const Dataset& data, const Params& params, int threads) {
     return (low + high) / 2;
 }
 
-void tune(const Dataset& data, Params& params, double k, int passes, double rate, int threads, int reportEvery,
+void tune(const Dataset& data, Params& params, double k, const TuneSettings& settings,
           const std::function<void(int, double)>& report) {
     const size_t n = WEIGHT_COUNT;
-    threads = std::max(1, threads);
+    const int threads = std::max(1, settings.threads);
+    const Params start = params;
     std::vector<double> m(2 * n, 0.0), v(2 * n, 0.0);
     std::vector<std::vector<double>> partial(threads, std::vector<double>(2 * n));
     constexpr double BETA1 = 0.9, BETA2 = 0.999, EPSILON = 1e-8;
-    for (int pass = 1; pass <= passes; ++pass) {
+    for (int pass = 1; pass <= settings.passes; ++pass) {
         parallel(data.size(), threads, [&](size_t first, size_t last, int worker) {
             std::vector<double>& g = partial[worker];
             std::fill(g.begin(), g.end(), 0.0);
@@ -199,12 +200,18 @@ void tune(const Dataset& data, Params& params, double k, int passes, double rate
             double grad = 0;
             for (const std::vector<double>& g : partial) grad += g[j];
             grad /= static_cast<double>(data.size());
-            m[j] = BETA1 * m[j] + (1 - BETA1) * grad;
-            v[j] = BETA2 * v[j] + (1 - BETA2) * grad * grad;
-            const double step = rate * (m[j] / correction1) / (std::sqrt(v[j] / correction2) + EPSILON);
-            (j < n ? params.mg[j] : params.eg[j - n]) -= step;
+            double& weight = j < n ? params.mg[j] : params.eg[j - n];
+            grad += 2 * settings.l2 * (weight - (j < n ? start.mg[j] : start.eg[j - n]));
+            if (settings.adam) {
+                m[j] = BETA1 * m[j] + (1 - BETA1) * grad;
+                v[j] = BETA2 * v[j] + (1 - BETA2) * grad * grad;
+                weight -= settings.rate * (m[j] / correction1) / (std::sqrt(v[j] / correction2) + EPSILON);
+            } else {
+                m[j] = BETA1 * m[j] + grad;
+                weight -= settings.rate * m[j];
+            }
         }
-        if (report && reportEvery > 0 && (pass % reportEvery == 0 || pass == passes)) {
+        if (report && settings.reportEvery > 0 && (pass % settings.reportEvery == 0 || pass == settings.passes)) {
             report(pass, meanSquaredError(data, params, k, threads));
         }
     }

@@ -66,9 +66,22 @@ double meanSquaredError(const Dataset& data, const Params& params, double k, int
 // The k that minimises the error for these weights.
 double fitK(const Dataset& data, const Params& params, int threads);
 
-// Adam descent of the error over all weights for a number of full passes; the callback hears
-// the pass and its error every `reportEvery` passes.
-void tune(const Dataset& data, Params& params, double k, int passes, double rate, int threads, int reportEvery,
+struct TuneSettings {
+    int passes = 400;
+    double rate = 1.0;
+    // Weight of a penalty on the squared distance from the starting weights, added to the
+    // error: it holds weights that few positions use near where they started.
+    double l2 = 0;
+    // Adam moves every weight at about the same pace, however rarely it is used; plain
+    // gradient descent (with momentum) moves each by how much the data says.
+    bool adam = true;
+    int threads = 4;
+    int reportEvery = 25;
+};
+
+// Descent of the error over all weights for a number of full passes; the callback hears the
+// pass and its error every `reportEvery` passes.
+void tune(const Dataset& data, Params& params, double k, const TuneSettings& settings,
           const std::function<void(int, double)>& report);
 
 // The source of src/next/eval/weights.cpp for these weights (rounded), with a header comment.
