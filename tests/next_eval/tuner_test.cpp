@@ -28,9 +28,9 @@ Dataset fixture() {
     Dataset data;
     for (const char* line : FIXTURE) {
         std::string fen;
-        double result;
-        EXPECT_TRUE(parseLine(line, fen, result)) << line;
-        EXPECT_TRUE(addPosition(data, fen, result)) << line;
+        double result, score;
+        EXPECT_TRUE(parseLine(line, fen, result, score)) << line;
+        EXPECT_TRUE(addPosition(data, fen, result, score)) << line;
     }
     return data;
 }
@@ -41,9 +41,14 @@ TEST(NextTuner, ParsesDataLinesAndRejectsOthers) {
     ASSERT_TRUE(parseLine("8/8/8/8/8/8/8/K6k w - - 0 1 | 0.5 | 3", fen, result));
     EXPECT_EQ(fen, "8/8/8/8/8/8/8/K6k w - - 0 1");
     EXPECT_EQ(result, 0.5);
-    ASSERT_TRUE(parseLine("8/8/8/8/8/8/8/K6k b - - 0 1 |0-1", fen, result));
+    double score = 1;
+    ASSERT_TRUE(parseLine("8/8/8/8/8/8/8/K6k b - - 0 1 |0-1", fen, result, score));
     EXPECT_EQ(result, 0.0);
-    for (const char* bad : {"", "no bar here", "8/8/8/8/8/8/8/K6k w - - 0 1 | 2.0", "8/8/8 w - - | 1.0"}) {
+    EXPECT_EQ(score, 0.0) << "no score field";
+    ASSERT_TRUE(parseLine("8/8/8/8/8/8/8/K6k b - - 0 1 | 1.0 | -250", fen, result, score));
+    EXPECT_EQ(score, -250.0);
+    for (const char* bad : {"", "no bar here", "8/8/8/8/8/8/8/K6k w - - 0 1 | 2.0", "8/8/8 w - - | 1.0",
+                            "8/8/8/8/8/8/8/K6k w - - 0 1 | 1.0 | twelve"}) {
         EXPECT_FALSE(parseLine(bad, fen, result)) << bad;
     }
     Dataset data;
@@ -85,12 +90,29 @@ TEST(NextTuner, FitsKAndDescends) {
     EXPECT_LE(atK, meanSquaredError(data, params, k / 1.5, 2));
 
     double last = -1;
-    tune(data, params, k, 50, 2.0, 2, 50, [&](int, double error) { last = error; });
+    TuneSettings settings;
+    settings.passes = 50;
+    settings.rate = 2.0;
+    settings.threads = 2;
+    settings.reportEvery = 50;
+    tune(data, params, k, settings, [&](int, double error) { last = error; });
     EXPECT_GE(last, 0);
     EXPECT_LT(last, atK) << "descent must lower the error";
     // A weight no position uses (a pawn on its first rank) stays where it was.
     const Params start = Params::fromTable();
     EXPECT_EQ(params.mg[next::eval::W_PST_PAWN], start.mg[next::eval::W_PST_PAWN]) << "pawns never stand on the first rank";
+}
+
+TEST(NextTuner, TargetsBlendResultAndSearchScore) {
+    Dataset data = fixture();
+    const double k = 0.01;
+    setTargets(data, k, 1.0);
+    for (size_t i = 0; i < data.size(); ++i) EXPECT_EQ(data.target[i], data.result[i]);
+    setTargets(data, k, 0.0);
+    EXPECT_NEAR(data.target[0], sigmoid(k, 300), 1e-6);
+    EXPECT_NEAR(data.target[4], sigmoid(k, -900), 1e-6) << "the won game's position scored as lost by the search";
+    setTargets(data, k, 0.5);
+    EXPECT_NEAR(data.target[4], 0.5 * 1.0 + 0.5 * sigmoid(k, -900), 1e-6);
 }
 
 TEST(NextTuner, WritesEveryWeightInOrder) {

@@ -2,11 +2,14 @@
 // tools/next_datagen) and writes a new src/next/eval/weights.cpp.
 //
 //     next_tune --data FILE [--data FILE ...] --out weights.cpp [--passes N] [--rate R]
-//               [--threads T] [--max-positions M] [--k K]
+//               [--threads T] [--max-positions M] [--k K] [--lambda L]
 //
 // Starts from the weights this build has, fits the logistic's k to them (unless --k is
-// given), then runs Adam over the whole data for the given number of passes. The result
-// depends only on the data, the settings and the starting weights.
+// given), then runs Adam over the whole data for the given number of passes. The targets are
+// the game results blended with the logistic of the recorded search scores (--lambda: 1, the
+// default, is results alone). The weights written are those of the pass with the lowest
+// held-out error, or of the last pass with --keep-last. The result depends only on the data, the settings and the
+// starting weights.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,7 +24,8 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: next_tune --data FILE [--data FILE ...] --out PATH [--passes N] [--rate R]\n"
-                 "                 [--threads T] [--max-positions M] [--k K]\n");
+                 "                 [--threads T] [--max-positions M] [--k K] [--lambda L]\n"
+                 "                 [--l2 X] [--optimizer adam|gd] [--keep-last]\n");
     return 2;
 }
 
@@ -36,10 +40,17 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     std::string out;
     int passes = 400, threads = 4;
-    double rate = 1.0, k = 0;
+    double rate = 1.0, k = 0, lambda = 1.0;
     size_t maxPositions = 0;
+    bool keepLast = false;
+    double l2 = 0;
+    std::string optimizer = "adam";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--keep-last") {
+            keepLast = true;
+            continue;
+        }
         if (i + 1 >= argc) return usage();
         const std::string value = argv[++i];
         if (arg == "--data") files.push_back(value);
@@ -49,9 +60,14 @@ int main(int argc, char** argv) {
         else if (arg == "--threads") threads = std::atoi(value.c_str());
         else if (arg == "--max-positions") maxPositions = std::strtoull(value.c_str(), nullptr, 10);
         else if (arg == "--k") k = std::atof(value.c_str());
+        else if (arg == "--lambda") lambda = std::atof(value.c_str());
+        else if (arg == "--l2") l2 = std::atof(value.c_str());
+        else if (arg == "--optimizer") optimizer = value;
         else return usage();
     }
-    if (files.empty() || out.empty() || passes < 0 || threads <= 0) return usage();
+    if (files.empty() || out.empty() || passes < 0 || threads <= 0 || (optimizer != "adam" && optimizer != "gd")) {
+        return usage();
+    }
 
     // Every tenth block of a thousand lines is held out: its error shows whether the descent
     // still learns or has begun to fit the particular games. Blocks, not single lines, because
@@ -61,12 +77,12 @@ int main(int argc, char** argv) {
     for (const std::string& file : files) {
         std::ifstream in(file);
         std::string line, fen;
-        double result;
+        double result, score;
         size_t added = 0, lineNumber = 0;
         while ((maxPositions == 0 || data.size() + heldOut.size() < maxPositions) && std::getline(in, line)) {
-            if (!next::tune::parseLine(line, fen, result)) continue;
+            if (!next::tune::parseLine(line, fen, result, score)) continue;
             next::tune::Dataset& target = lineNumber++ / 1000 % 10 == 9 ? heldOut : data;
-            added += next::tune::addPosition(target, fen, result);
+            added += next::tune::addPosition(target, fen, result, score);
         }
         std::fprintf(stderr, "next_tune: %zu positions from %s\n", added, file.c_str());
         sources += (sources.empty() ? "" : ", ") + baseName(file);
@@ -78,19 +94,27 @@ int main(int argc, char** argv) {
 
     next::tune::Params params = next::tune::Params::fromTable();
     if (k <= 0) k = next::tune::fitK(data, params, threads);
+    // The held-out part keeps the game results: that is the error the tuning is judged by.
+    next::tune::setTargets(data, k, lambda);
     const double before = next::tune::meanSquaredError(data, params, k, threads);
     const double heldBefore = next::tune::meanSquaredError(heldOut, params, k, threads);
-    std::fprintf(stderr, "next_tune: %zu positions to tune on, %zu held out; k = %.6f\n", data.size(),
-                 heldOut.size(), k);
+    std::fprintf(stderr, "next_tune: %zu positions to tune on, %zu held out; k = %.6f, lambda %.2f\n",
+                 data.size(), heldOut.size(), k, lambda);
     std::fprintf(stderr, "next_tune: error of the current weights %.6f (held out %.6f)\n", before, heldBefore);
     // The weights kept are those of the report with the lowest held-out error (early stopping).
     next::tune::Params best = params;
     double bestHeld = heldBefore;
     int bestPass = 0;
-    next::tune::tune(data, params, k, passes, rate, threads, 25, [&](int pass, double error) {
+    next::tune::TuneSettings settings;
+    settings.passes = passes;
+    settings.rate = rate;
+    settings.l2 = l2;
+    settings.adam = optimizer == "adam";
+    settings.threads = threads;
+    next::tune::tune(data, params, k, settings, [&](int pass, double error) {
         const double held = next::tune::meanSquaredError(heldOut, params, k, threads);
         std::fprintf(stderr, "next_tune: pass %d error %.6f (held out %.6f)\n", pass, error, held);
-        if (held < bestHeld) {
+        if (held < bestHeld || keepLast) {
             best = params;
             bestHeld = held;
             bestPass = pass;
@@ -104,7 +128,8 @@ int main(int argc, char** argv) {
 
     std::ostringstream provenance;
     provenance << "Written by tools/next_tune (scripts/next-tune): " << data.size() << " positions of " << sources
-               << ",\n" << bestPass << " of " << passes << " Adam passes at rate " << rate << ", k " << k << ";\nmean squared error "
+               << ",\n" << bestPass << " of " << passes << " " << optimizer << " passes at rate " << rate << ", l2 " << l2
+               << ", lambda " << lambda << ", k " << k << ";\nmean squared error "
                << before << " before, " << after << " after (held-out tenth: " << heldBefore << ", " << heldAfter
                << ").\nRegenerate rather than edit by hand.";
     std::ofstream file(out);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -54,6 +55,11 @@ void parallel(size_t count, int threads, const std::function<void(size_t, size_t
 }  // namespace
 
 bool parseLine(const std::string& line, std::string& fen, double& result) {
+    double score;
+    return parseLine(line, fen, result, score);
+}
+
+bool parseLine(const std::string& line, std::string& fen, double& result, double& score) {
     const size_t bar = line.find('|');
     if (bar == std::string::npos) return false;
     fen = trim(line.substr(0, bar));
@@ -63,10 +69,18 @@ bool parseLine(const std::string& line, std::string& fen, double& result) {
     else if (text == "0.5" || text == "1/2-1/2") result = 0.5;
     else if (text == "0.0" || text == "0" || text == "0-1") result = 0.0;
     else return false;
+    score = 0;
+    if (next != std::string::npos) {
+        const std::string field = trim(line.substr(next + 1));
+        char* end = nullptr;
+        const double value = std::strtod(field.c_str(), &end);
+        if (end == field.c_str() || *end != '\0' || !std::isfinite(value)) return false;
+        score = value;
+    }
     return std::count(fen.begin(), fen.end(), '/') == 7;
 }
 
-bool addPosition(Dataset& data, const std::string& fen, double result) {
+bool addPosition(Dataset& data, const std::string& fen, double result, double score) {
     Board board;
     board.loadFromFen(fen);
     if (!board.pieces[WHITE_KING] || !board.pieces[BLACK_KING]) return false;
@@ -83,16 +97,24 @@ bool addPosition(Dataset& data, const std::string& fen, double result) {
     data.mgFactor.push_back(static_cast<float>(trace.phase / double(eval::MAX_PHASE) * scale));
     data.egFactor.push_back(static_cast<float>((eval::MAX_PHASE - trace.phase) / double(eval::MAX_PHASE) * scale));
     data.result.push_back(static_cast<float>(result));
+    data.score.push_back(static_cast<float>(score));
+    data.target.push_back(static_cast<float>(result));
     return true;
+}
+
+void setTargets(Dataset& data, double k, double lambda) {
+    for (size_t i = 0; i < data.size(); ++i) {
+        data.target[i] = static_cast<float>(lambda * data.result[i] + (1 - lambda) * sigmoid(k, data.score[i]));
+    }
 }
 
 size_t loadFile(Dataset& data, const std::string& path, size_t maxPositions) {
     std::ifstream in(path);
     size_t added = 0;
     std::string line, fen;
-    double result;
+    double result, score;
     while ((maxPositions == 0 || added < maxPositions) && std::getline(in, line)) {
-        if (parseLine(line, fen, result) && addPosition(data, fen, result)) ++added;
+        if (parseLine(line, fen, result, score) && addPosition(data, fen, result, score)) ++added;
     }
     return added;
 }
@@ -116,7 +138,7 @@ double meanSquaredError(const Dataset& data, const Params& params, double k, int
     parallel(data.size(), threads, [&](size_t first, size_t last, int worker) {
         double sum = 0;
         for (size_t i = first; i < last; ++i) {
-            const double error = data.result[i] - sigmoid(k, evaluate(data, i, params));
+            const double error = data.target[i] - sigmoid(k, evaluate(data, i, params));
             sum += error * error;
         }
         partial[worker] = sum;
@@ -150,21 +172,22 @@ double fitK(const Dataset& data, const Params& params, int threads) {
     return (low + high) / 2;
 }
 
-void tune(const Dataset& data, Params& params, double k, int passes, double rate, int threads, int reportEvery,
+void tune(const Dataset& data, Params& params, double k, const TuneSettings& settings,
           const std::function<void(int, double)>& report) {
     const size_t n = WEIGHT_COUNT;
-    threads = std::max(1, threads);
+    const int threads = std::max(1, settings.threads);
+    const Params start = params;
     std::vector<double> m(2 * n, 0.0), v(2 * n, 0.0);
     std::vector<std::vector<double>> partial(threads, std::vector<double>(2 * n));
     constexpr double BETA1 = 0.9, BETA2 = 0.999, EPSILON = 1e-8;
-    for (int pass = 1; pass <= passes; ++pass) {
+    for (int pass = 1; pass <= settings.passes; ++pass) {
         parallel(data.size(), threads, [&](size_t first, size_t last, int worker) {
             std::vector<double>& g = partial[worker];
             std::fill(g.begin(), g.end(), 0.0);
             for (size_t i = first; i < last; ++i) {
                 const double s = sigmoid(k, evaluate(data, i, params));
                 // d/dscore of (result - s)^2
-                const double d = -2.0 * (data.result[i] - s) * s * (1 - s) * k;
+                const double d = -2.0 * (data.target[i] - s) * s * (1 - s) * k;
                 const double dmg = d * data.mgFactor[i], deg = d * data.egFactor[i];
                 for (uint32_t u = data.begin[i]; u < data.begin[i + 1]; ++u) {
                     g[data.index[u]] += dmg * data.coeff[u];
@@ -177,12 +200,18 @@ void tune(const Dataset& data, Params& params, double k, int passes, double rate
             double grad = 0;
             for (const std::vector<double>& g : partial) grad += g[j];
             grad /= static_cast<double>(data.size());
-            m[j] = BETA1 * m[j] + (1 - BETA1) * grad;
-            v[j] = BETA2 * v[j] + (1 - BETA2) * grad * grad;
-            const double step = rate * (m[j] / correction1) / (std::sqrt(v[j] / correction2) + EPSILON);
-            (j < n ? params.mg[j] : params.eg[j - n]) -= step;
+            double& weight = j < n ? params.mg[j] : params.eg[j - n];
+            grad += 2 * settings.l2 * (weight - (j < n ? start.mg[j] : start.eg[j - n]));
+            if (settings.adam) {
+                m[j] = BETA1 * m[j] + (1 - BETA1) * grad;
+                v[j] = BETA2 * v[j] + (1 - BETA2) * grad * grad;
+                weight -= settings.rate * (m[j] / correction1) / (std::sqrt(v[j] / correction2) + EPSILON);
+            } else {
+                m[j] = BETA1 * m[j] + grad;
+                weight -= settings.rate * m[j];
+            }
         }
-        if (report && reportEvery > 0 && (pass % reportEvery == 0 || pass == passes)) {
+        if (report && settings.reportEvery > 0 && (pass % settings.reportEvery == 0 || pass == settings.passes)) {
             report(pass, meanSquaredError(data, params, k, threads));
         }
     }

@@ -22,6 +22,8 @@ struct Dataset {
     std::vector<float> mgFactor;    // phase / MAX_PHASE * scale / NORMAL_SCALE
     std::vector<float> egFactor;    // (MAX_PHASE - phase) / MAX_PHASE * scale / NORMAL_SCALE
     std::vector<float> result;      // 1, 0.5 or 0 for White
+    std::vector<float> score;       // the data's search score for White, in centipawns (0 if none)
+    std::vector<float> target;      // what the logistic of the evaluation should meet
 
     Dataset() : begin{0} {}
     size_t size() const { return result.size(); }
@@ -36,13 +38,19 @@ struct Params {
     Params rounded() const;
 };
 
-// "<FEN> | <result> | ..." with the result as 1.0, 0.5, 0.0 (or 1-0, 1/2-1/2, 0-1). False for a
-// line that is not of that form.
+// "<FEN> | <result> [| <score>]" with the result as 1.0, 0.5, 0.0 (or 1-0, 1/2-1/2, 0-1) and the
+// search's score for White in centipawns (0 when absent). False for a line not of that form.
+bool parseLine(const std::string& line, std::string& fen, double& result, double& score);
 bool parseLine(const std::string& line, std::string& fen, double& result);
 
-// Adds one position; false when the FEN does not load or the material is a dead draw (which
-// scores 0 whatever the weights and so teaches nothing).
-bool addPosition(Dataset& data, const std::string& fen, double result);
+// Adds one position with the game result as its target; false when the FEN does not load or
+// the material is a dead draw (which scores 0 whatever the weights and so teaches nothing).
+bool addPosition(Dataset& data, const std::string& fen, double result, double score = 0);
+
+// Targets between the game result (lambda 1, the plain Texel method) and the logistic of the
+// search score the data was played with (lambda 0). A game result says little about one
+// position, the search score of that position more; a blend tunes on both.
+void setTargets(Dataset& data, double k, double lambda);
 
 // Reads a data file, at most maxPositions positions (0: all). Returns the positions added.
 size_t loadFile(Dataset& data, const std::string& path, size_t maxPositions);
@@ -58,9 +66,22 @@ double meanSquaredError(const Dataset& data, const Params& params, double k, int
 // The k that minimises the error for these weights.
 double fitK(const Dataset& data, const Params& params, int threads);
 
-// Adam descent of the error over all weights for a number of full passes; the callback hears
-// the pass and its error every `reportEvery` passes.
-void tune(const Dataset& data, Params& params, double k, int passes, double rate, int threads, int reportEvery,
+struct TuneSettings {
+    int passes = 400;
+    double rate = 1.0;
+    // Weight of a penalty on the squared distance from the starting weights, added to the
+    // error: it holds weights that few positions use near where they started.
+    double l2 = 0;
+    // Adam moves every weight at about the same pace, however rarely it is used; plain
+    // gradient descent (with momentum) moves each by how much the data says.
+    bool adam = true;
+    int threads = 4;
+    int reportEvery = 25;
+};
+
+// Descent of the error over all weights for a number of full passes; the callback hears the
+// pass and its error every `reportEvery` passes.
+void tune(const Dataset& data, Params& params, double k, const TuneSettings& settings,
           const std::function<void(int, double)>& report);
 
 // The source of src/next/eval/weights.cpp for these weights (rounded), with a header comment.
