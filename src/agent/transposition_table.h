@@ -59,7 +59,15 @@ public:
         }
     }
 
-    void clear() { std::memset(static_cast<void*>(entries), 0, static_cast<size_t>(entryCount) * sizeof(Entry)); }
+    void clear() {
+        const size_t bytes = static_cast<size_t>(entryCount) * sizeof(Entry);
+        // A table of gigabytes written over faults in every page, seconds even when the table
+        // was never used (the new game an interface starts right after setting the size). Its
+        // pages are handed back instead, and the system gives zeroed ones on the next touch.
+        // Smaller tables, the default among them, are written over as ever.
+        if (mappedBytes >= RELEASE_ON_CLEAR_BYTES && madvise(entries, mappedBytes, MADV_DONTNEED) == 0) return;
+        std::memset(static_cast<void*>(entries), 0, bytes);
+    }
 
     Entry& getEntry(Key key) { return entries[static_cast<size_t>(key & indexMask)]; }
 
@@ -73,6 +81,7 @@ public:
 private:
     // Bytes of the private mapping that holds a large table; 0 when the table came from calloc.
     size_t mappedBytes = 0;
+    static constexpr size_t RELEASE_ON_CLEAR_BYTES = size_t{256} << 20;
 
     // Zeroed memory. Large tables are mapped fresh from the system, which hands out pages zeroed
     // on first touch, aligned to and advised as huge pages: every probe lands on a random slot,

@@ -117,6 +117,22 @@ TEST(TranspositionTableTest, ClearZeroesEverySlotButKeepsTheWriteCount) {
     EXPECT_EQ(table.writes, 41u);
 }
 
+TEST(TranspositionTableTest, ClearOfATableOfHundredsOfMegabytesZeroesItToo) {
+    // Tables this large hand their pages back to the system instead of being written over.
+    Table table(256, "DefaultHashTable");  // 2^23 slots, 320 MB
+    ASSERT_EQ(table.entryCount, 1ULL << 23);
+    for (uint64_t i = 0; i < table.entryCount; i += table.entryCount / 7 + 1) table.entries[i].key = i | 1;
+    table.entries[0].data.value = 5;
+    table.entries[table.entryCount - 1].data.move.type = 9;
+    table.writes = 7;
+    table.clear();
+    EXPECT_TRUE(allBytesZero(table));
+    EXPECT_EQ(table.writes, 7u);
+    // And it is usable afterwards, like any cleared table.
+    table.getEntry(12345).key = 12345;
+    EXPECT_EQ(table.getEntry(12345).key, 12345u);
+}
+
 TEST(TranspositionTableTest, OnlyTheKeyBitsUnderTheMaskChooseTheSlot) {
     Table small(1, "DefaultHashTable");  // 2^15 slots
     Table single(0, "DefaultHashTable");
