@@ -134,28 +134,29 @@ private:
     bool squareAttacked(Square square, PieceColor attacker, PieceColor viewer, Bitboard occupied) const;
 };
 
-// Outside check, a move other than the king's and other than en passant (two squares emptied)
-// can expose the king only along the line from the king through the square it left, on the far
-// side of it: enemy pieces only lost one, and the near side held no attacker before and holds
-// none now. Everything else takes the whole attack test.
-inline bool Board::kingAttackedAfter(PieceColor side, const MoveBackup& backup, bool wasInCheck) const {
-    const Bitboard kings = pieces[makePiece[side][KING]];
-    if (wasInCheck || kings == 0 || pieceType[backup.movingPiece] == KING ||
-        (backup.hasCapture && backup.capturedSquare != backup.to)) {
-        return kingAttackedAfterSlow(side);
-    }
-    const Square king = bitScanForward(kings);
-    const Bitboard fromBit = squareToBitboard[backup.from];
-    if ((queenLines[king] & fromBit) == 0) return false;
-    return kingAttackedAlongLine(king, opponent(side), fromBit);
-}
-
 // The squares where keptLeaving or keptArriving drop a right.
 inline constexpr Bitboard CASTLING_HOMES = squareToBitboard[A1] | squareToBitboard[E1] | squareToBitboard[H1] |
                                     squareToBitboard[A8] | squareToBitboard[E8] | squareToBitboard[H8];
 
 // Piece codes of the pawns as a bit set, for a test without a table.
 inline constexpr uint32_t PAWN_PIECES = (1u << WHITE_PAWN) | (1u << BLACK_PAWN);
+inline constexpr uint32_t KING_PIECES = (1u << WHITE_KING) | (1u << BLACK_KING);
+
+// Outside check, a move other than the king's and other than en passant (two squares emptied)
+// can expose the king only along the line from the king through the square it left, on the far
+// side of it: enemy pieces only lost one, and the near side held no attacker before and holds
+// none now. Everything else takes the whole attack test.
+inline bool Board::kingAttackedAfter(PieceColor side, const MoveBackup& backup, bool wasInCheck) const {
+    const Bitboard kings = pieces[side * 6 + KING];
+    // The general make path covers en passant (and castling, which moves the king); its other
+    // moves are rare enough to take the whole test too.
+    const bool kingMove = ((1u << backup.movingPiece) & KING_PIECES) != 0;
+    if (wasInCheck | backup.special | kingMove | (kings == 0)) return kingAttackedAfterSlow(side);
+    const Square king = bitScanForward(kings);
+    const Bitboard fromBit = squareToBitboard[backup.from];
+    if ((queenLines[king] & fromBit) == 0) return false;
+    return kingAttackedAlongLine(king, opponent(side), fromBit);
+}
 
 // The mask only guards memory: callers keep moveCounter far below the history's size.
 inline void Board::storeHistory() {
