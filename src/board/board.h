@@ -134,20 +134,127 @@ private:
     bool squareAttacked(Square square, PieceColor attacker, PieceColor viewer, Bitboard occupied) const;
 };
 
+// The squares where keptLeaving or keptArriving drop a right.
+inline constexpr Bitboard CASTLING_HOMES = squareToBitboard[A1] | squareToBitboard[E1] | squareToBitboard[H1] |
+                                    squareToBitboard[A8] | squareToBitboard[E8] | squareToBitboard[H8];
+
+// Piece codes of the pawns as a bit set, for a test without a table.
+inline constexpr uint32_t PAWN_PIECES = (1u << WHITE_PAWN) | (1u << BLACK_PAWN);
+inline constexpr uint32_t KING_PIECES = (1u << WHITE_KING) | (1u << BLACK_KING);
+
 // Outside check, a move other than the king's and other than en passant (two squares emptied)
 // can expose the king only along the line from the king through the square it left, on the far
 // side of it: enemy pieces only lost one, and the near side held no attacker before and holds
 // none now. Everything else takes the whole attack test.
 inline bool Board::kingAttackedAfter(PieceColor side, const MoveBackup& backup, bool wasInCheck) const {
-    const Bitboard kings = pieces[makePiece[side][KING]];
-    if (wasInCheck || kings == 0 || pieceType[backup.movingPiece] == KING ||
-        (backup.hasCapture && backup.capturedSquare != backup.to)) {
-        return kingAttackedAfterSlow(side);
-    }
+    const Bitboard kings = pieces[side * 6 + KING];
+    // The general make path covers en passant (and castling, which moves the king); its other
+    // moves are rare enough to take the whole test too.
+    const bool kingMove = ((1u << backup.movingPiece) & KING_PIECES) != 0;
+    if (wasInCheck | backup.special | kingMove | (kings == 0)) return kingAttackedAfterSlow(side);
     const Square king = bitScanForward(kings);
     const Bitboard fromBit = squareToBitboard[backup.from];
     if ((queenLines[king] & fromBit) == 0) return false;
     return kingAttackedAlongLine(king, opponent(side), fromBit);
+}
+
+// The mask only guards memory: callers keep moveCounter far below the history's size.
+inline void Board::storeHistory() {
+    keyHistory[moveCounter & (KEY_HISTORY_SIZE - 1)] = key;
+}
+
+// The common make and take-back are inline: they run at every node and in the self-test loop.
+inline void Board::doMove(const Move& move, MoveBackup& backup) {
+    const Square from = move.from;
+    const Square to = move.to;
+    const Piece moving = squares[from];
+    const Piece captured = squares[to];
+    const Bitboard toBit = squareToBitboard[to];
+    const Bitboard moveBits = squareToBitboard[from] | toBit;
+    const bool pawnMove = ((1u << moving) & PAWN_PIECES) != 0;
+    // Promotions, castling, lost rights and en-passant captures (the only pawn moves that change
+    // file onto an empty square) take the general path; the rest are done here without calls.
+    if (move.promotionPiece != EMPTY ||
+        ((moveBits & CASTLING_HOMES) != 0 && (castleRights[WHITE] | castleRights[BLACK]) != 0) ||
+        (pawnMove && captured == EMPTY && ((from ^ to) & 7) != 0)) [[unlikely]] {
+        doSpecialMove(move, backup);
+        return;
+    }
+
+    backup.key = key;
+    std::memcpy(&backup.from, &move.from, 2 * sizeof(Square));
+    std::memcpy(&backup.whiteCastleRights, castleRights, 2 * sizeof(CastleRight));
+    backup.movingPiece = moving;
+    backup.capturedPiece = captured;
+    backup.capturedSquare = captured != EMPTY ? to : NO_SQUARE;
+    backup.enPassant = enPassant;
+    backup.halfMoveClock = halfMoveClock;
+    backup.clearCastlingFlags();
+    backup.hasCapture = captured != EMPTY;
+    backup.hasPromotion = false;
+    backup.special = false;
+
+    const PieceColor side = sideToMove;
+    uint64_t k = key ^ pieceKey[moving][from] ^ pieceKey[moving][to];
+    // One read-modify-write per bitboard: consecutive makes and take-backs of the same piece
+    // otherwise queue up behind each other's stores.
+    pieces[moving] ^= moveBits;
+    colorPieces[side] ^= moveBits;
+    squares[from] = EMPTY;
+    squares[to] = moving;
+    ++halfMoveClock;
+    if (captured != EMPTY) {
+        pieces[captured] ^= toBit;
+        colorPieces[opponent(side)] ^= toBit;
+        k ^= pieceKey[captured][to];
+        halfMoveClock = 0;
+    }
+    if (enPassant != NO_SQUARE) {
+        k ^= enPassantKey[enPassant & 7];
+        enPassant = NO_SQUARE;
+    }
+    if (pawnMove) {
+        halfMoveClock = 0;
+        if ((from ^ to) == 16) {  // only a double step changes the fifth bit alone
+            enPassant = to;
+            k ^= enPassantKey[to & 7];
+        }
+    }
+
+    ++moveCounter;
+    key = k;
+    storeHistory();
+    key = k ^ sideKey;
+    sideToMove = opponent(side);
+}
+
+inline void Board::undoMove(const MoveBackup& backup) {
+    if (backup.special) [[unlikely]] {
+        undoSpecialMove(backup);
+        return;
+    }
+    const PieceColor side = opponent(sideToMove);  // the colour that made the move
+    const Square from = backup.from;
+    const Square to = backup.to;
+    const Piece moving = backup.movingPiece;
+    const Piece captured = backup.capturedPiece;
+    const Bitboard toBit = squareToBitboard[to];
+    const Bitboard moveBits = squareToBitboard[from] | toBit;
+
+    pieces[moving] ^= moveBits;
+    colorPieces[side] ^= moveBits;
+    squares[from] = moving;
+    squares[to] = captured;
+    if (captured != EMPTY) {
+        pieces[captured] |= toBit;
+        colorPieces[opponent(side)] |= toBit;
+    }
+    // The common path leaves the castling rights as they were.
+    halfMoveClock = backup.halfMoveClock;
+    enPassant = backup.enPassant;
+    --moveCounter;
+    sideToMove = side;
+    key = backup.key;
 }
 
 // The position's key components live in the bitboards, the squares and the key together; these
