@@ -41,9 +41,10 @@ struct MaterialAndSquares {
 
 // One pass over the side's pieces for the two blended terms. Material is added piece by piece
 // inside the same loop: the count times the value, without a separate bit count per piece kind.
-MaterialAndSquares materialAndSquares(const Board& board, PieceColor side, const BlendSlice& slice) {
+MaterialAndSquares materialAndSquares(const Board& board, PieceColor side, const BlendSlice& slice,
+                                      int firstType = PAWN) {
     MaterialAndSquares out{0, 0};
-    for (int type = PAWN; type <= KING; ++type) {
+    for (int type = firstType; type <= KING; ++type) {
         const Piece piece = makePiece[side][type];
         const int32_t value = slice.material[piece];
         const int16_t* squareValues = slice.square[piece];
@@ -91,14 +92,22 @@ int32_t bishopPair(const Board& board, PieceColor side) {
     return (bishops & lightSquares) && (bishops & darkSquares) ? BISHOP_PAIR_BONUS : 0;
 }
 
+// Bit count of a set that usually holds none to two members: one step per member is cheaper
+// than the parallel count.
+int32_t fewCount(Bitboard b) {
+    int32_t n = 0;
+    for (; b; b &= b - 1) ++n;
+    return n;
+}
+
 // The most evalMobility can give a side: a bishop attacks at most 13 squares, a rook 14 and a
 // queen 27, so the counts are at most that sum; no more squares are attacked than counted, each
 // enemy man scores once, and the king zone holds the eight squares around the first king plus
 // any further kings.
 int32_t mobilityCeiling(const Board& board, PieceColor side) {
-    const int32_t reach = BISHOP_REACH * bitCount(board.pieces[makePiece[side][BISHOP]]) +
-                          ROOK_REACH * bitCount(board.pieces[makePiece[side][ROOK]]) +
-                          QUEEN_REACH * bitCount(board.pieces[makePiece[side][QUEEN]]);
+    const int32_t reach = BISHOP_REACH * fewCount(board.pieces[makePiece[side][BISHOP]]) +
+                          ROOK_REACH * fewCount(board.pieces[makePiece[side][ROOK]]) +
+                          QUEEN_REACH * fewCount(board.pieces[makePiece[side][QUEEN]]);
     if (reach == 0) return 0;
     const PieceColor enemy = opponent(side);
     const int32_t men = bitCount(board.colorPieces[enemy]);
@@ -110,9 +119,21 @@ int32_t mobilityCeiling(const Board& board, PieceColor side) {
 
 }  // namespace
 
-Evaluator::Evaluator() : gameStage(OPENING), pawnCache(new PawnEntry[size_t{1} << PAWN_CACHE_BITS]()) {}
+Evaluator::Evaluator()
+    : gameStage(OPENING),
+      pawnCache(new PawnEntry[size_t{1} << PAWN_CACHE_BITS]()),
+      evalCache(new EvalEntry[size_t{1} << EVAL_CACHE_BITS]()) {}
 
-const Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
+Evaluator::EvalEntry& Evaluator::evalSlot(const Board& board) const {
+    const uint32_t mixed = static_cast<uint32_t>(board.key) ^ static_cast<uint32_t>(board.moveCounter) * 0x9E3779B1u;
+    return evalCache[mixed & ((1u << EVAL_CACHE_BITS) - 1)];
+}
+
+void Evaluator::prefetch(const Board& board) const {
+    __builtin_prefetch(&evalSlot(board));
+}
+
+Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
     const Bitboard white = board.pieces[WHITE_PAWN];
     const Bitboard black = board.pieces[BLACK_PAWN];
     // Folded to 32 bits before mixing: the 32-bit build multiplies 32-bit words natively.
@@ -124,6 +145,7 @@ const Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
         slot.black = black;
         slot.score[WHITE] = pawnPart(board, WHITE);
         slot.score[BLACK] = pawnPart(board, BLACK);
+        slot.sliceTag = -1;
     }
     return slot;
 }
@@ -149,11 +171,35 @@ Evaluator::Settled Evaluator::settledTerms(const Board& board, PieceColor us, Pi
     gameStage = getGameStage(board);
     BlendSlice scratch;
     const BlendSlice& slice = selectSlice(gameStage, board.moveCounter, scratch);
-    const MaterialAndSquares ours = materialAndSquares(board, us, slice);
-    const MaterialAndSquares theirs = materialAndSquares(board, them, slice);
+    // The pawns' share comes with the pawn terms (but for a negative counter, which has no
+    // precomputed blend to name); the other pieces are summed here.
+    PawnEntry& pawns = pawnTerms(board);
+    const bool pawnsCached = &slice != &scratch;
+    MaterialAndSquares ours = materialAndSquares(board, us, slice, pawnsCached ? KNIGHT : PAWN);
+    MaterialAndSquares theirs = materialAndSquares(board, them, slice, pawnsCached ? KNIGHT : PAWN);
+    if (pawnsCached) {
+        const int32_t tag = &slice == &endgameSlice ? 60 : board.moveCounter;
+        if (pawns.sliceTag != tag) {
+            for (PieceColor side : {WHITE, BLACK}) {
+                const Piece pawn = makePiece[side][PAWN];
+                int32_t material = 0;
+                int32_t squares = 0;
+                for (Bitboard b = board.pieces[pawn]; b; b &= b - 1) {
+                    material += slice.material[pawn];
+                    squares += slice.square[pawn][bitScanForward(b)];
+                }
+                pawns.material[side] = material;
+                pawns.squares[side] = squares;
+            }
+            pawns.sliceTag = tag;
+        }
+        ours.material += pawns.material[us];
+        ours.squares += pawns.squares[us];
+        theirs.material += pawns.material[them];
+        theirs.squares += pawns.squares[them];
+    }
 
     const int32_t material = ours.material - theirs.material;
-    const PawnEntry& pawns = pawnTerms(board);
     const int32_t kingAndPawns = castlingPart(board, us, gameStage) + pawns.score[us] -
                                  castlingPart(board, them, gameStage) - pawns.score[them];
     return Settled{material + (ours.squares - theirs.squares) + kingAndPawns, material};
@@ -170,29 +216,92 @@ int32_t Evaluator::evaluate(const Board& board) {
            (bishopPair(board, us) - bishopPair(board, them));
 }
 
+namespace {
+
+constexpr uint8_t FILLED = 0x80;
+
+// Side, castling rights and castled flags in one byte; 0 (never a filled slot) when a right is
+// out of range, which leaves such a board to the uncached path.
+uint8_t stateOf(const Board& board, PieceColor us) {
+    const uint32_t white = static_cast<uint32_t>(board.castleRights[WHITE]);
+    const uint32_t black = static_cast<uint32_t>(board.castleRights[BLACK]);
+    if (white > BOTH_SIDE_CASTLE || black > BOTH_SIDE_CASTLE) return 0;
+    return static_cast<uint8_t>(FILLED | us | white << 1 | black << 3 | (board.hasCastled[WHITE] ? 0x20 : 0) |
+                                (board.hasCastled[BLACK] ? 0x40 : 0));
+}
+
+// Every piece of the board in four bitboards: bit k of (code + 1) on the piece's square, so an
+// empty square is 0 in all four and each code has a pattern of its own.
+void planesOf(const Board& board, Bitboard (&planes)[4]) {
+    for (int k = 0; k < 4; ++k) {
+        Bitboard plane = 0;
+        for (int code = WHITE_PAWN; code <= BLACK_KING; ++code) {
+            if (((code + 1) >> k) & 1) plane |= board.pieces[code];
+        }
+        planes[k] = plane;
+    }
+}
+
+}  // namespace
+
 int32_t Evaluator::evaluateInWindow(const Board& board, int32_t alpha, int32_t beta) {
     const PieceColor us = board.sideToMove == BLACK ? BLACK : WHITE;
+    const uint8_t state = stateOf(board, us);
+    Bitboard planes[4];
+    planesOf(board, planes);
+    EvalEntry& entry = evalSlot(board);
+    if (state != 0 && entry.state == state && entry.moveCounter == board.moveCounter && entry.planes[0] == planes[0] &&
+        entry.planes[1] == planes[1] && entry.planes[2] == planes[2] && entry.planes[3] == planes[3]) {
+        gameStage = static_cast<GameStage>(entry.stage);
+        return windowedFrom(entry, board, alpha, beta);
+    }
+
     const PieceColor them = opponent(us);
+    EvalEntry fresh;
     const Settled settled = settledTerms(board, us, them);
-    if (gameStage == ENDGAME && (settled.material > LAZY_MARGIN || settled.material < -LAZY_MARGIN))
-        return settled.score;
+    fresh.stage = static_cast<uint8_t>(gameStage);
+    fresh.lazy = gameStage == ENDGAME && (settled.material > LAZY_MARGIN || settled.material < -LAZY_MARGIN);
+    if (fresh.lazy) {
+        fresh.base = settled.score;
+    } else {
+        fresh.base = settled.score + (bishopPair(board, us) - bishopPair(board, them));
+        fresh.ceiling[0] = static_cast<uint16_t>(mobilityCeiling(board, us));
+        fresh.ceiling[1] = static_cast<uint16_t>(mobilityCeiling(board, them));
+    }
+    fresh.mobility[0] = fresh.mobility[1] = -1;
+    for (int k = 0; k < 4; ++k) fresh.planes[k] = planes[k];
+    fresh.moveCounter = board.moveCounter;
+    fresh.state = state;
+    if (state == 0) return windowedFrom(fresh, board, alpha, beta);
+    entry = fresh;
+    return windowedFrom(entry, board, alpha, beta);
+}
+
+int32_t Evaluator::windowedFrom(EvalEntry& entry, const Board& board, int32_t alpha, int32_t beta) {
+    if (entry.lazy) return entry.base;
+    const PieceColor us = board.sideToMove == BLACK ? BLACK : WHITE;
+    const PieceColor them = opponent(us);
 
     // Mobility is never negative, so with the ceilings the score lies in [low, high]; once that
     // range is outside the window the exact figure cannot change any comparison the caller makes.
-    const int32_t base = settled.score + (bishopPair(board, us) - bishopPair(board, them));
-    const int32_t theirCeiling = mobilityCeiling(board, them);
-    int32_t low = base - theirCeiling;
-    int32_t high = base + mobilityCeiling(board, us);
-    if (low >= beta) return low;
-    if (high <= alpha && high < beta) return high;
-
-    const int32_t withOurs = base + evalMobility(board, us);
-    low = withOurs - theirCeiling;
-    high = withOurs;
-    if (low >= beta) return low;
-    if (high <= alpha && high < beta) return high;
-
-    return withOurs - evalMobility(board, them);
+    const int32_t base = entry.base;
+    const int32_t theirCeiling = entry.ceiling[1];
+    if (entry.mobility[0] < 0) {
+        const int32_t low = base - theirCeiling;
+        const int32_t high = base + entry.ceiling[0];
+        if (low >= beta) return low;
+        if (high <= alpha && high < beta) return high;
+        entry.mobility[0] = static_cast<int16_t>(evalMobility(board, us));
+    }
+    const int32_t withOurs = base + entry.mobility[0];
+    if (entry.mobility[1] < 0) {
+        const int32_t low = withOurs - theirCeiling;
+        const int32_t high = withOurs;
+        if (low >= beta) return low;
+        if (high <= alpha && high < beta) return high;
+        entry.mobility[1] = static_cast<int16_t>(evalMobility(board, them));
+    }
+    return withOurs - entry.mobility[1];
 }
 
 int32_t Evaluator::evalMobility(const Board& board, PieceColor side) const {

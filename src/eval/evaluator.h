@@ -44,12 +44,36 @@ public:
 
     // Pawn-structure terms of both sides, remembered by the two pawn sets that decide them.
     // Most moves of a search leave the pawns alone, so the same sets come back again and again.
+    // The entry also keeps the pawns' blended material and square values for the blend they
+    // were summed at (sliceTag: the counter, 60 for the endgame values).
     struct PawnEntry {
         Bitboard white;
         Bitboard black;
         int32_t score[2];
+        int32_t material[2];
+        int32_t squares[2];
+        int32_t sliceTag;
     };
     static constexpr uint32_t PAWN_CACHE_BITS = 12;
+
+    // What the search's evaluations found, by position: the terms that need no window, the
+    // mobility ceilings, and each side's mobility once computed (-1 until then). A slot names
+    // its position completely (every piece, side, counter, castling state), so a hit is exact
+    // for any board whose bitboards agree with each other, as every board the engine builds does.
+    struct alignas(64) EvalEntry {
+        Bitboard planes[4];  // bit k of (piece code + 1) of every square
+        int32_t moveCounter;
+        int32_t base;  // settled terms and bishop pair; the whole score when lazy
+        uint16_t ceiling[2];
+        int16_t mobility[2];
+        uint8_t state;  // side, castling rights and castled flags, and a filled mark
+        uint8_t stage;
+        uint8_t lazy;
+    };
+    static constexpr uint32_t EVAL_CACHE_BITS = 15;
+
+    // Starts loading the slot of a position the caller is about to evaluate.
+    void prefetch(const Board& board) const;
 
 private:
     struct Settled {
@@ -61,5 +85,9 @@ private:
     // A slot holds the terms of exactly the sets it names; a zeroed slot names two empty sets,
     // whose terms are 0, so a fresh cache is already correct.
     std::unique_ptr<PawnEntry[]> pawnCache;
-    const PawnEntry& pawnTerms(const Board& board) const;
+    PawnEntry& pawnTerms(const Board& board) const;
+
+    std::unique_ptr<EvalEntry[]> evalCache;
+    EvalEntry& evalSlot(const Board& board) const;
+    int32_t windowedFrom(EvalEntry& entry, const Board& board, int32_t alpha, int32_t beta);
 };

@@ -421,6 +421,38 @@ TEST(Evaluator, WindowedEvaluationIsExactInsideAndABoundOutside) {
     }
 }
 
+TEST(Evaluator, WindowedEvaluationTellsApartPositionsThatShareASlot) {
+    // Changing only the counter, the castling state or the side leaves the key (and so the
+    // slot) as it was; each variant must still get its own score.
+    Evaluator windowed;
+    const Board original = boardFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    std::vector<Board> variants;
+    for (int32_t counter : {1, 2, 30, 70}) {
+        Board b = original;
+        b.moveCounter = counter;
+        variants.push_back(b);
+    }
+    for (int which = 0; which < 4; ++which) {
+        Board b = original;
+        if (which == 0) b.hasCastled[WHITE] = true;
+        if (which == 1) b.hasCastled[BLACK] = true;
+        if (which == 2) b.castleRights[WHITE] = KING_SIDE_CASTLE;
+        if (which == 3) b.castleRights[BLACK] = NO_CASTLE;
+        variants.push_back(b);
+    }
+    Board otherSide = original;
+    otherSide.sideToMove = BLACK;
+    variants.push_back(otherSide);
+    for (int round = 0; round < 3; ++round) {
+        for (const Board& b : variants) {
+            Evaluator fresh;
+            const int32_t e = fresh.evaluate(b);
+            ASSERT_EQ(windowed.evaluateInWindow(b, -20000, 20000), e) << round;
+            ASSERT_EQ(windowed.gameStage, fresh.gameStage);
+        }
+    }
+}
+
 TEST(Evaluator, PawnTermsFollowThePawnsThroughTheCache) {
     // The same evaluator meets many pawn sets in turn, some of them twice: each score must be
     // that of a fresh evaluator, also when two sets share a cache slot.
@@ -436,7 +468,14 @@ TEST(Evaluator, PawnTermsFollowThePawnsThroughTheCache) {
     Evaluator reused;
     for (int round = 0; round < 2; ++round) {
         for (const std::string& fen : fens) {
-            const Board board = boardFromFen(fen);
+            Board board = boardFromFen(fen);
+            // The same pawns at other counters: their blended values must follow the counter.
+            for (int32_t counter : {-5, 0, 1, 30, 1, 59, 60, 100, 30}) {
+                board.moveCounter = counter;
+                Evaluator fresh;
+                ASSERT_EQ(reused.evaluate(board), fresh.evaluate(board)) << fen << " at " << counter;
+            }
+            board = boardFromFen(fen);
             Evaluator fresh;
             EXPECT_EQ(reused.evaluate(board), fresh.evaluate(board)) << fen;
             for (PieceColor side : {WHITE, BLACK})
