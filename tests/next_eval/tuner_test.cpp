@@ -15,8 +15,11 @@ namespace {
 
 using namespace next::tune;
 
-// A handful of positions whose results agree with their scores, and one that does not.
+// A handful of positions whose results agree with their scores, one that does not, and two
+// clear advantages that were only drawn, so that the best k lies well inside its range.
 const char* const FIXTURE[] = {
+    "4k3/8/8/8/8/8/PPPP4/4K3 b - - 0 1 | 0.5 | 280",
+    "4k3/ppp5/8/8/8/8/8/4K3 w - - 0 1 | 0.5 | -200",
     "4k3/8/8/8/8/8/PPPP4/4K3 w - - 0 1 | 1.0 | 300",
     "4k3/pppp4/8/8/8/8/8/4K3 w - - 0 1 | 0.0 | -300",
     "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3 | 0.5 | 10",
@@ -109,10 +112,10 @@ TEST(NextTuner, TargetsBlendResultAndSearchScore) {
     setTargets(data, k, 1.0);
     for (size_t i = 0; i < data.size(); ++i) EXPECT_EQ(data.target[i], data.result[i]);
     setTargets(data, k, 0.0);
-    EXPECT_NEAR(data.target[0], sigmoid(k, 300), 1e-6);
-    EXPECT_NEAR(data.target[4], sigmoid(k, -900), 1e-6) << "the won game's position scored as lost by the search";
+    EXPECT_NEAR(data.target[2], sigmoid(k, 300), 1e-6);
+    EXPECT_NEAR(data.target[6], sigmoid(k, -900), 1e-6) << "the won game's position scored as lost by the search";
     setTargets(data, k, 0.5);
-    EXPECT_NEAR(data.target[4], 0.5 * 1.0 + 0.5 * sigmoid(k, -900), 1e-6);
+    EXPECT_NEAR(data.target[6], 0.5 * 1.0 + 0.5 * sigmoid(k, -900), 1e-6);
 }
 
 TEST(NextTuner, WritesEveryWeightInOrder) {

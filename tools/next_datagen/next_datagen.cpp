@@ -7,15 +7,16 @@
 //
 //     <FEN> | <result for White: 1.0, 0.5 or 0.0> | <engine score for White in cp>
 //
-// Game g is played from the random opening of seed + g, so a run is reproducible with a
-// deterministic engine (single thread, depth or nodes); only the order of the games in the file
-// depends on the workers.
+// Game g is played from the random opening of seed + g and the games are written in the order
+// of g, so a run is reproducible with a deterministic engine (single thread, depth or nodes)
+// whatever the number of workers.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -184,6 +185,8 @@ struct Shared {
     std::ofstream out;
     std::mutex lock;
     std::atomic<int> nextGame{0};
+    std::map<int, std::string> pending;  // finished games waiting for the ones before them
+    int nextToWrite = 0;
     std::atomic<int> finished{0};
     std::atomic<int64_t> positions{0};
     int wins[3] = {0, 0, 0};  // White wins, draws, Black wins
@@ -258,9 +261,10 @@ bool playGame(Player& player, Shared& shared, int game) {
     }
 
     const char* text = result == 1.0 ? "1.0" : result == 0.0 ? "0.0" : "0.5";
+    std::ostringstream lines;
+    for (const Record& r : records) lines << r.fen << " | " << text << " | " << r.whiteScore << '\n';
     std::lock_guard<std::mutex> guard(shared.lock);
-    for (const Record& r : records) shared.out << r.fen << " | " << text << " | " << r.whiteScore << '\n';
-    shared.out.flush();
+    shared.pending[game] = lines.str();
     shared.positions += static_cast<int64_t>(records.size());
     ++shared.wins[result == 1.0 ? 0 : result == 0.5 ? 1 : 2];
     const int done = ++shared.finished;
@@ -272,6 +276,18 @@ bool playGame(Player& player, Shared& shared, int game) {
     return true;
 }
 
+// Writes the finished games that no unfinished game precedes.
+void writeReady(Shared& shared) {
+    std::lock_guard<std::mutex> guard(shared.lock);
+    for (auto it = shared.pending.find(shared.nextToWrite); it != shared.pending.end();
+         it = shared.pending.find(shared.nextToWrite)) {
+        shared.out << it->second;
+        shared.pending.erase(it);
+        ++shared.nextToWrite;
+    }
+    shared.out.flush();
+}
+
 void worker(Shared& shared) {
     Player player(shared.settings);
     for (int game; (game = shared.nextGame++) < shared.settings.games;) {
@@ -279,6 +295,12 @@ void worker(Shared& shared) {
             if (player.ready() && playGame(player, shared, game)) break;
             std::fprintf(stderr, "next_datagen: engine failed in game %d; restarting it\n", game);
         }
+        {
+            // A game that was skipped or failed leaves nothing, but must not hold up the rest.
+            std::lock_guard<std::mutex> guard(shared.lock);
+            shared.pending.try_emplace(game);
+        }
+        writeReady(shared);
     }
 }
 
@@ -314,7 +336,7 @@ int main(int argc, char** argv) {
     initRandomGenerator();
     initializeZobristKeys();
 
-    Shared shared{s, std::ofstream(s.out, std::ios::app), {}, {}, {}, {}, {}};
+    Shared shared{s, std::ofstream(s.out, std::ios::app), {}, {}, {}, 0, {}, {}, {}};
     if (!shared.out) {
         std::fprintf(stderr, "next_datagen: cannot write %s\n", s.out.c_str());
         return 1;
