@@ -219,7 +219,8 @@ inline void Board::doMove(const Move& move, MoveBackup& backup) {
     backup.special = false;
 
     const PieceColor side = sideToMove;
-    uint64_t k = key ^ pieceKey[moving][from] ^ pieceKey[moving][to];
+    const uint64_t* movingKeys = pieceKey[moving];
+    uint64_t k = key ^ movingKeys[from] ^ movingKeys[to];
     // One read-modify-write per bitboard: consecutive makes and take-backs of the same piece
     // otherwise queue up behind each other's stores.
     pieces[moving] ^= moveBits;
