@@ -1,6 +1,7 @@
 // One chess position with the keys of the game line that led to it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -134,7 +135,30 @@ private:
     bool squareAttacked(Square square, PieceColor attacker, PieceColor viewer, Bitboard occupied) const;
 };
 
-// The squares where keptLeaving or keptArriving drop a right.
+// Castling rights of both colours (white * 4 + black, the index of castleKey) that survive a
+// move leaving or reaching the square. While a colour holds a right its king and that rook stand
+// at home (the FEN reader and this table keep it so), so anything leaving e1 is the white king
+// and anything leaving h1 is the rook of that right. Arriving on a corner whose right is still
+// held can only be the capture of that rook; arriving on a king's home square while its rights
+// are held can only be the capture of that king, which a set-up position with the side not to
+// move in check allows: the rights go with it, or the next castling would move the captor.
+inline constexpr std::array<int32_t, 64> castleRightsKept = [] {
+    constexpr int32_t whiteKingSide = KING_SIDE_CASTLE << 2;
+    constexpr int32_t whiteQueenSide = QUEEN_SIDE_CASTLE << 2;
+    constexpr int32_t blackKingSide = KING_SIDE_CASTLE;
+    constexpr int32_t blackQueenSide = QUEEN_SIDE_CASTLE;
+    std::array<int32_t, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = 15;
+    out[E1] = 15 & ~(whiteKingSide | whiteQueenSide);
+    out[A1] = 15 & ~whiteQueenSide;
+    out[H1] = 15 & ~whiteKingSide;
+    out[E8] = 15 & ~(blackKingSide | blackQueenSide);
+    out[A8] = 15 & ~blackQueenSide;
+    out[H8] = 15 & ~blackKingSide;
+    return out;
+}();
+
+// The squares where castleRightsKept drops a right.
 inline constexpr Bitboard CASTLING_HOMES = squareToBitboard[A1] | squareToBitboard[E1] | squareToBitboard[H1] |
                                     squareToBitboard[A8] | squareToBitboard[E8] | squareToBitboard[H8];
 
@@ -148,8 +172,8 @@ inline constexpr uint32_t KING_PIECES = (1u << WHITE_KING) | (1u << BLACK_KING);
 // none now. Everything else takes the whole attack test.
 inline bool Board::kingAttackedAfter(PieceColor side, const MoveBackup& backup, bool wasInCheck) const {
     const Bitboard kings = pieces[side * 6 + KING];
-    // The general make path covers en passant (and castling, which moves the king); its other
-    // moves are rare enough to take the whole test too.
+    // The general make path covers en passant (and castling, which moves the king); promotions,
+    // its other moves, are rare enough to take the whole test too.
     const bool kingMove = ((1u << backup.movingPiece) & KING_PIECES) != 0;
     if (wasInCheck | backup.special | kingMove | (kings == 0)) return kingAttackedAfterSlow(side);
     const Square king = bitScanForward(kings);
@@ -172,11 +196,11 @@ inline void Board::doMove(const Move& move, MoveBackup& backup) {
     const Bitboard toBit = squareToBitboard[to];
     const Bitboard moveBits = squareToBitboard[from] | toBit;
     const bool pawnMove = ((1u << moving) & PAWN_PIECES) != 0;
-    // Promotions, castling, lost rights and en-passant captures (the only pawn moves that change
-    // file onto an empty square) take the general path; the rest are done here without calls.
-    if (move.promotionPiece != EMPTY ||
-        ((moveBits & CASTLING_HOMES) != 0 && (castleRights[WHITE] | castleRights[BLACK]) != 0) ||
-        (pawnMove && captured == EMPTY && ((from ^ to) & 7) != 0)) [[unlikely]] {
+    // Promotions, castling and en-passant captures (the only pawn moves that change file onto an
+    // empty square) take the general path; the rest are done here without calls.
+    const bool touchesHomes = (moveBits & CASTLING_HOMES) != 0 && (castleRights[WHITE] | castleRights[BLACK]) != 0;
+    if (move.promotionPiece != EMPTY || (pawnMove && captured == EMPTY && ((from ^ to) & 7) != 0) ||
+        (touchesHomes && ((1u << moving) & KING_PIECES) != 0 && (to - from == 2 || from - to == 2))) [[unlikely]] {
         doSpecialMove(move, backup);
         return;
     }
@@ -195,7 +219,8 @@ inline void Board::doMove(const Move& move, MoveBackup& backup) {
     backup.special = false;
 
     const PieceColor side = sideToMove;
-    uint64_t k = key ^ pieceKey[moving][from] ^ pieceKey[moving][to];
+    const uint64_t* movingKeys = pieceKey[moving];
+    uint64_t k = key ^ movingKeys[from] ^ movingKeys[to];
     // One read-modify-write per bitboard: consecutive makes and take-backs of the same piece
     // otherwise queue up behind each other's stores.
     pieces[moving] ^= moveBits;
@@ -219,6 +244,13 @@ inline void Board::doMove(const Move& move, MoveBackup& backup) {
             enPassant = to;
             k ^= enPassantKey[to & 7];
         }
+    }
+    if (touchesHomes) [[unlikely]] {
+        const int32_t oldRights = castleRights[WHITE] * 4 + castleRights[BLACK];
+        const int32_t newRights = oldRights & castleRightsKept[from] & castleRightsKept[to];
+        k ^= castleKey[oldRights] ^ castleKey[newRights];
+        castleRights[WHITE] = static_cast<CastleRight>(newRights >> 2);
+        castleRights[BLACK] = static_cast<CastleRight>(newRights & 3);
     }
 
     ++moveCounter;
@@ -249,7 +281,7 @@ inline void Board::undoMove(const MoveBackup& backup) {
         pieces[captured] |= toBit;
         colorPieces[opponent(side)] |= toBit;
     }
-    // The common path leaves the castling rights as they were.
+    std::memcpy(castleRights, &backup.whiteCastleRights, 2 * sizeof(CastleRight));
     halfMoveClock = backup.halfMoveClock;
     enPassant = backup.enPassant;
     --moveCounter;

@@ -6,48 +6,6 @@
 #include "board/move_list.h"
 #include "common/string_util.h"
 
-namespace {
-
-// Castling rights of both colours as one four-bit index, white * 4 + black, the index of
-// castleKey.
-constexpr int32_t WHITE_KING_SIDE = KING_SIDE_CASTLE << 2;
-constexpr int32_t WHITE_QUEEN_SIDE = QUEEN_SIDE_CASTLE << 2;
-constexpr int32_t BLACK_KING_SIDE = KING_SIDE_CASTLE;
-constexpr int32_t BLACK_QUEEN_SIDE = QUEEN_SIDE_CASTLE;
-
-// Rights that survive a move leaving the square. While a colour holds a right its king and that
-// rook stand at home (the FEN reader and these masks keep it so), so anything leaving e1 is the
-// white king and anything leaving h1 is the rook of that right.
-constexpr std::array<int32_t, 64> keptLeaving = [] {
-    std::array<int32_t, 64> out{};
-    for (int s = 0; s < 64; ++s) out[s] = 15;
-    out[E1] = 15 & ~(WHITE_KING_SIDE | WHITE_QUEEN_SIDE);
-    out[A1] = 15 & ~WHITE_QUEEN_SIDE;
-    out[H1] = 15 & ~WHITE_KING_SIDE;
-    out[E8] = 15 & ~(BLACK_KING_SIDE | BLACK_QUEEN_SIDE);
-    out[A8] = 15 & ~BLACK_QUEEN_SIDE;
-    out[H8] = 15 & ~BLACK_KING_SIDE;
-    return out;
-}();
-
-// Rights that survive a move arriving on the square: arriving on a corner whose right is still
-// held can only be the capture of that rook. Arriving on a king's home square while its rights
-// are held can only be the capture of that king, which a set-up position with the side not to
-// move in check allows; the rights go with it, or the next castling would move the captor.
-constexpr std::array<int32_t, 64> keptArriving = [] {
-    std::array<int32_t, 64> out{};
-    for (int s = 0; s < 64; ++s) out[s] = 15;
-    out[A1] = 15 & ~WHITE_QUEEN_SIDE;
-    out[H1] = 15 & ~WHITE_KING_SIDE;
-    out[E1] = 15 & ~(WHITE_KING_SIDE | WHITE_QUEEN_SIDE);
-    out[A8] = 15 & ~BLACK_QUEEN_SIDE;
-    out[H8] = 15 & ~BLACK_KING_SIDE;
-    out[E8] = 15 & ~(BLACK_KING_SIDE | BLACK_QUEEN_SIDE);
-    return out;
-}();
-
-}  // namespace
-
 void Board::doSpecialMove(const Move& move, MoveBackup& backup) {
     const Square from = move.from;
     const Square to = move.to;
@@ -148,7 +106,7 @@ uint64_t Board::updateCastling(Square from, Square to, Piece moving, MoveBackup&
             backup.blackCastledQueenSide = !kingSide;
         }
     }
-    const int32_t newRights = oldRights & keptLeaving[from] & keptArriving[to];
+    const int32_t newRights = oldRights & castleRightsKept[from] & castleRightsKept[to];
     castleRights[WHITE] = static_cast<CastleRight>(newRights >> 2);
     castleRights[BLACK] = static_cast<CastleRight>(newRights & 3);
     return k ^ castleKey[oldRights] ^ castleKey[newRights];
