@@ -1,5 +1,6 @@
 // Figures for the board code: make-and-take-back pairs per processor second on the four boards of
 // the "test" command, and legal perft leaves per processor second. Prints only; checks nothing.
+// Optional arguments: the round count of the first part, and 0 to skip perft.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
