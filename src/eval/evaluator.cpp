@@ -129,9 +129,6 @@ Evaluator::EvalEntry& Evaluator::evalSlot(const Board& board) const {
     return evalCache[mixed & ((1u << EVAL_CACHE_BITS) - 1)];
 }
 
-void Evaluator::prefetch(const Board& board) const {
-    __builtin_prefetch(&evalSlot(board));
-}
 
 Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
     const Bitboard white = board.pieces[WHITE_PAWN];
@@ -157,14 +154,6 @@ GameStage Evaluator::getGameStage(const Board& board) const {
     const int32_t counter = board.moveCounter;
     if (counter > 24) return men <= 14 ? ENDGAME : MIDDLEGAME;
     return counter <= 16 && men > 27 ? OPENING : MIDDLEGAME;
-}
-
-int32_t Evaluator::getPieceValue(const Board& board, Piece piece) const {
-    if (static_cast<uint32_t>(piece) >= EMPTY) return 0;
-    const int32_t counter = board.moveCounter;
-    if (gameStage == ENDGAME || counter > 59) return endgamePieceValue[piece];
-    if (counter >= 0) return counterSlices[counter].material[piece];
-    return blendValue(pieceValue[piece], endgamePieceValue[piece], counter);
 }
 
 Evaluator::Settled Evaluator::settledTerms(const Board& board, PieceColor us, PieceColor them) {

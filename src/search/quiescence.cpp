@@ -30,7 +30,6 @@ int32_t SimplePVSearch::quiescence(Board& position, int32_t alpha, int32_t beta,
             position.undoMove(backup);
             continue;
         }
-        evaluator.prefetch(position);
         const int32_t v = -quiescence(position, -beta, -best, depthLeft - 1, localLine);
         position.undoMove(backup);
         if (shouldStop(searching())) return 0;
