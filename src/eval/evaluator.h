@@ -80,6 +80,9 @@ public:
     };
     static constexpr uint32_t EVAL_CACHE_BITS = 12;
 
+    // Starts loading the slot of a position the caller is about to evaluate.
+    void prefetch(const Board& board) const { __builtin_prefetch(&evalSlot(board)); }
+
 private:
     struct Settled {
         int32_t score;     // every term but mobility and the bishop pair

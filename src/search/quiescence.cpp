@@ -26,6 +26,7 @@ int32_t SimplePVSearch::quiescence(Board& position, int32_t alpha, int32_t beta,
     MoveBackup backup;
     while (Move* move = nextOrderedMove(moves.ownList)) {
         position.doMove(*move, backup);
+        evaluator.prefetch(position);
         if (position.isAttacked(side, KING)) {
             position.undoMove(backup);
             continue;
