@@ -39,12 +39,24 @@ struct MaterialAndSquares {
     int32_t squares;
 };
 
+// The same sums for the side's pieces other than pawns, in one pass over its men: the square
+// tells the piece, so there is no walk over the six kinds.
+MaterialAndSquares piecesBesidesPawns(const Board& board, PieceColor side, const BlendSlice& slice) {
+    MaterialAndSquares out{0, 0};
+    for (Bitboard b = board.colorPieces[side] & ~board.pieces[makePiece[side][PAWN]]; b; b &= b - 1) {
+        const Square s = bitScanForward(b);
+        const Piece piece = board.squares[s];
+        out.material += slice.material[piece];
+        out.squares += slice.square[piece][s];
+    }
+    return out;
+}
+
 // One pass over the side's pieces for the two blended terms. Material is added piece by piece
 // inside the same loop: the count times the value, without a separate bit count per piece kind.
-MaterialAndSquares materialAndSquares(const Board& board, PieceColor side, const BlendSlice& slice,
-                                      int firstType = PAWN) {
+MaterialAndSquares materialAndSquares(const Board& board, PieceColor side, const BlendSlice& slice) {
     MaterialAndSquares out{0, 0};
-    for (int type = firstType; type <= KING; ++type) {
+    for (int type = PAWN; type <= KING; ++type) {
         const Piece piece = makePiece[side][type];
         const int32_t value = slice.material[piece];
         const int16_t* squareValues = slice.square[piece];
@@ -129,9 +141,6 @@ Evaluator::EvalEntry& Evaluator::evalSlot(const Board& board) const {
     return evalCache[mixed & ((1u << EVAL_CACHE_BITS) - 1)];
 }
 
-void Evaluator::prefetch(const Board& board) const {
-    __builtin_prefetch(&evalSlot(board));
-}
 
 Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
     const Bitboard white = board.pieces[WHITE_PAWN];
@@ -159,14 +168,6 @@ GameStage Evaluator::getGameStage(const Board& board) const {
     return counter <= 16 && men > 27 ? OPENING : MIDDLEGAME;
 }
 
-int32_t Evaluator::getPieceValue(const Board& board, Piece piece) const {
-    if (static_cast<uint32_t>(piece) >= EMPTY) return 0;
-    const int32_t counter = board.moveCounter;
-    if (gameStage == ENDGAME || counter > 59) return endgamePieceValue[piece];
-    if (counter >= 0) return counterSlices[counter].material[piece];
-    return blendValue(pieceValue[piece], endgamePieceValue[piece], counter);
-}
-
 Evaluator::Settled Evaluator::settledTerms(const Board& board, PieceColor us, PieceColor them) {
     gameStage = getGameStage(board);
     BlendSlice scratch;
@@ -175,8 +176,9 @@ Evaluator::Settled Evaluator::settledTerms(const Board& board, PieceColor us, Pi
     // precomputed blend to name); the other pieces are summed here.
     PawnEntry& pawns = pawnTerms(board);
     const bool pawnsCached = &slice != &scratch;
-    MaterialAndSquares ours = materialAndSquares(board, us, slice, pawnsCached ? KNIGHT : PAWN);
-    MaterialAndSquares theirs = materialAndSquares(board, them, slice, pawnsCached ? KNIGHT : PAWN);
+    MaterialAndSquares ours = pawnsCached ? piecesBesidesPawns(board, us, slice) : materialAndSquares(board, us, slice);
+    MaterialAndSquares theirs =
+        pawnsCached ? piecesBesidesPawns(board, them, slice) : materialAndSquares(board, them, slice);
     if (pawnsCached) {
         const int32_t tag = &slice == &endgameSlice ? 60 : board.moveCounter;
         if (pawns.sliceTag != tag) {

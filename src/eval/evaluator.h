@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "board/board.h"
+#include "eval/eval_tables.h"
 
 enum GameStage : int32_t { OPENING = 0, MIDDLEGAME = 1, ENDGAME = 2 };
 
@@ -31,7 +32,14 @@ public:
     int32_t evalMobility(const Board& board, PieceColor side) const;
 
     // Blended material value of a piece at the board's counter and the stored stage.
-    int32_t getPieceValue(const Board& board, Piece piece) const;
+    // Inline: move ordering asks it twice for every capture of every node.
+    int32_t getPieceValue(const Board& board, Piece piece) const {
+        if (static_cast<uint32_t>(piece) >= EMPTY) return 0;
+        const int32_t counter = board.moveCounter;
+        if (gameStage == ENDGAME || counter > 59) return endgamePieceValue[piece];
+        if (counter >= 0) return counterSlices[counter].material[piece];
+        return blendValue(pieceValue[piece], endgamePieceValue[piece], counter);
+    }
 
     // The other terms of one side, at the stored stage and the board's counter; evaluate sums
     // their differences. A side other than WHITE or BLACK scores 0 in every term.
@@ -70,10 +78,10 @@ public:
         uint8_t stage;
         uint8_t lazy;
     };
-    static constexpr uint32_t EVAL_CACHE_BITS = 15;
+    static constexpr uint32_t EVAL_CACHE_BITS = 12;
 
     // Starts loading the slot of a position the caller is about to evaluate.
-    void prefetch(const Board& board) const;
+    void prefetch(const Board& board) const { __builtin_prefetch(&evalSlot(board)); }
 
 private:
     struct Settled {

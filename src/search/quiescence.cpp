@@ -26,11 +26,11 @@ int32_t SimplePVSearch::quiescence(Board& position, int32_t alpha, int32_t beta,
     MoveBackup backup;
     while (Move* move = nextOrderedMove(moves.ownList)) {
         position.doMove(*move, backup);
+        evaluator.prefetch(position);
         if (position.isAttacked(side, KING)) {
             position.undoMove(backup);
             continue;
         }
-        evaluator.prefetch(position);
         const int32_t v = -quiescence(position, -beta, -best, depthLeft - 1, localLine);
         position.undoMove(backup);
         if (shouldStop(searching())) return 0;

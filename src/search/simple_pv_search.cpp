@@ -27,9 +27,7 @@ SimplePVSearch::SimplePVSearch(SearchAgent* searchAgent)
 
 SimplePVSearch::~SimplePVSearch() = default;
 
-bool SimplePVSearch::shouldStop(bool searchingFlag) {
-    if (!searchingFlag) return true;
-    if (untimed) return false;
+bool SimplePVSearch::timedStop() {
     if (infinite) return false;
     if ((nodes & 1000) == 1000) return false;
     // Reading the processor clock costs a system call, several times more than a node; the
@@ -45,6 +43,4 @@ int32_t SimplePVSearch::clockMs() {
     return static_cast<int32_t>(processClock() / 1000);
 }
 
-bool SimplePVSearch::searching() {
-    return agent->searchInProgress.load(std::memory_order_relaxed);
-}
+

@@ -9,7 +9,7 @@
 #include "eval/evaluator.h"
 #include "board/move_list.h"
 
-class SearchAgent;
+#include "agent/search_agent.h"
 
 // The score as the progress lines write it: "cp <n>", or "mate <n>" beyond 19700.
 std::string searchScoreText(int32_t score);
@@ -79,7 +79,12 @@ public:
                      bool allowNull, bool allowIid);
     int32_t quiescence(Board& position, int32_t alpha, int32_t beta, int32_t depthLeft, PvLine& line);
 
-    bool shouldStop(bool searching);
+    // The flag and the untimed case are answered inline: the search asks at every node.
+    bool shouldStop(bool searching) {
+        if (!searching) return true;
+        if (untimed) return false;
+        return timedStop();
+    }
     static int32_t clockMs();
 
     SearchAgent* agent;
@@ -107,7 +112,8 @@ private:
     uint32_t clockPolls = 0;
     bool timeUp = false;
 
-    bool searching();
+    bool timedStop();
+    bool searching() { return agent->searchInProgress.load(std::memory_order_relaxed); }
     void updateKillersAndHistory(const Board& position, const Move& move, int32_t depth, int32_t ply);
     bool isDrawBelowRoot(const Board& position, int32_t ply) const;
     void writeProgress(const Board& position, int32_t depth, const PvLine& line, int32_t totalTime,
