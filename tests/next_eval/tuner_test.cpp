@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "board/board.h"
@@ -124,10 +123,13 @@ TEST(NextTuner, WritesEveryWeightInOrder) {
     params.eg[next::eval::WEIGHT_COUNT - 1] = -7.6;
     const std::string source = weightsSource(params, "line one\nline two");
     EXPECT_NE(source.find("// line one\n// line two\n"), std::string::npos);
-    std::regex pair("\\{(-?[0-9]+), (-?[0-9]+)\\},");
     std::vector<std::pair<int, int>> found;
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), pair); it != std::sregex_iterator(); ++it) {
-        found.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    for (size_t at = source.find('{'); at != std::string::npos; at = source.find('{', at + 1)) {
+        int mg, eg;
+        char close;
+        if (std::sscanf(source.c_str() + at, "{%d, %d%c", &mg, &eg, &close) == 3 && close == '}') {
+            found.emplace_back(mg, eg);
+        }
     }
     ASSERT_EQ(found.size(), static_cast<size_t>(next::eval::WEIGHT_COUNT));
     EXPECT_EQ(found.front().first, 123);
