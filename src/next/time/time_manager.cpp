@@ -19,29 +19,25 @@ void TimeManager::start(const SearchLimits& limits, int side, int64_t moveOverhe
     isTimed = true;
     const int64_t left = std::max<int64_t>(0, limits.time[side]);
     const int64_t inc = std::max<int64_t>(0, limits.increment[side]);
-    // What may be spent at all keeps the overhead back for every move still to come before
-    // the next time control (or a few moves when there is none).
-    int32_t movesToGo = limits.movesToGo > 0 ? std::min(limits.movesToGo, 50) : 0;
-    const int64_t horizon = movesToGo > 0 ? movesToGo : 40;
-    int64_t usable = left + inc * (horizon - 1) - moveOverhead * std::min<int64_t>(horizon, 10);
-    usable = std::max<int64_t>(usable, 1);
+    // Part of the clock is never planned with: a machine under load can stall the engine or
+    // the interface for a moment, and with a small increment the clock would otherwise settle
+    // at a few increments.
+    const int64_t reserve = std::min<int64_t>(left / 2, std::max<int64_t>(300, 10 * moveOverhead));
+    const int64_t effective = std::max<int64_t>(1, left - reserve - moveOverhead);
+    const int32_t movesToGo = limits.movesToGo > 0 ? std::min(limits.movesToGo, 50) : 0;
     int64_t share;
     if (movesToGo > 0) {
-        share = usable / movesToGo;
+        share = effective / movesToGo + inc;
     } else {
         // Early in the game a little more of the clock goes into each move.
-        const int64_t divisor = gamePly < 20 ? 30 : 25;
-        share = usable / divisor;
+        share = effective / (gamePly < 20 ? 30 : 25) + inc;
     }
     soft = share;
-    hard = movesToGo == 1 ? usable * 3 / 4 : std::min<int64_t>(share * 5, usable / 4);
-    hard = std::max<int64_t>(hard, soft);
-    // Never plan past what is on the clock, keeping the overhead back.
-    const int64_t ceiling = std::max<int64_t>(1, left - moveOverhead);
-    hard = std::min(hard, ceiling * 4 / 5);
-    soft = std::min(soft, hard);
-    soft = std::max<int64_t>(soft, 1);
+    hard = movesToGo == 1 ? effective * 3 / 5 : std::min<int64_t>(share * 5, effective / 3);
+    hard = std::max(hard, soft);
+    hard = std::min<int64_t>(hard, (left - moveOverhead) * 3 / 5);
     hard = std::max<int64_t>(hard, 1);
+    soft = std::clamp<int64_t>(soft, 1, hard);
 }
 
 int64_t TimeManager::elapsed() const {
