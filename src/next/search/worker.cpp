@@ -520,7 +520,6 @@ void Worker::reportIteration(int32_t depth, size_t pvIndex, int32_t alpha, int32
 void Worker::iterativeDeepening() {
     const bool main = id == 0;
     const int32_t maxDepth = state.limits.depth > 0 ? std::min(state.limits.depth, MAX_PLY - 8) : MAX_PLY - 8;
-    int64_t lastIterationStart = 0;
     Move previousBest = NULL_LINE_MOVE;
     int32_t stability = 0;
     int32_t previousScore = 0;
@@ -582,7 +581,6 @@ void Worker::iterativeDeepening() {
         previousBest = rootMoves[0].move;
         const int64_t now = state.time.elapsed();
         const int64_t iterationMs = now - iterationStart;
-        lastIterationStart = iterationStart;
         if (!state.pondering.load(std::memory_order_relaxed) && state.time.timed()) {
             double factor = stability >= 4 ? 0.7 : (stability == 0 && depth > 6 ? 1.3 : 1.0);
             if (depth > 6 && bestScore < previousScore - 30) factor *= 1.2;
@@ -592,7 +590,6 @@ void Worker::iterativeDeepening() {
         // A single legal move needs no deep search under a clock.
         if (rootMoves.size() == 1 && state.time.timed() && depth >= 4 && !state.pondering.load()) break;
     }
-    (void)lastIterationStart;
     // Helpers stop when the main thread ends its search.
     if (main) state.stop.store(true, std::memory_order_relaxed);
 }
