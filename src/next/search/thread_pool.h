@@ -19,8 +19,8 @@
 
 namespace next {
 
-// Nodes a search may spend at a strength below the full one: grows by a factor e every 250
-// Elo from 50 nodes at 1000.
+// Nodes a search may spend at a strength below the full one: grows by a factor e every 121
+// Elo from 39 nodes at 1000.
 uint64_t nodesForElo(int32_t elo);
 // Spread in centipawns within which a weakened engine may prefer a worse line.
 int32_t spreadForElo(int32_t elo);
