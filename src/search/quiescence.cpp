@@ -6,7 +6,8 @@ int32_t SimplePVSearch::quiescence(Board& position, int32_t alpha, int32_t beta,
     ++nodes;
     if (shouldStop(searching())) return 0;
 
-    // Only compared with the window below, so a bound outside it serves as well as the score.
+    // Only compared with the window below, so a bound outside it serves as well as the score;
+    // the clamp moves a bound and the score alike and keeps them on the same side of it.
     const int32_t standPat = boundedStaticScore(evaluator.evaluateInWindow(position, alpha, beta));
     if (standPat >= beta || depthLeft == 0) {
         line.count = 0;
