@@ -50,6 +50,17 @@ static_assert(offsetof(MoveBackup, blackCastledQueenSide) == offsetof(MoveBackup
 static_assert(offsetof(MoveBackup, to) == offsetof(MoveBackup, from) + 4);
 static_assert(offsetof(MoveBackup, blackCastleRights) == offsetof(MoveBackup, whiteCastleRights) + 4);
 
+// What the legality test of a generated move needs of its position, worked out once for all its
+// moves: the king of the side to move, the checking pieces, the squares a move other than the
+// king's must reach while in check, and the pinned pieces of that side.
+struct LegalityInfo {
+    Bitboard pinned;
+    Bitboard checkers;
+    Bitboard evasions;  // every square outside check
+    Square king;        // NO_SQUARE unless the side has exactly one king; then each move is worked out whole
+    PieceColor side;
+};
+
 constexpr int KEY_HISTORY_SIZE = 1024;
 
 // Highest move counter a position set up from outside may keep. The search adds at most about
@@ -82,6 +93,13 @@ public:
     // less work. `wasInCheck` must be isAttacked(side, KING) of the position before the move.
     bool kingAttackedAfter(PieceColor side, const MoveBackup& backup, bool wasInCheck) const;
     bool canCastle(PieceColor color, CastleRight side) const;
+    // Legality of a move generated for the side to move, without making it: the same answer as
+    // doMove followed by !isAttacked(side, KING), for any position. The info is prepared for the
+    // position the move was generated in.
+    void prepareLegality(LegalityInfo& info) const;
+    bool isLegal(const Move& move, const LegalityInfo& info) const;
+    // The number of generated moves of the side to move that pass that test.
+    uint64_t countLegalMoves() const;
     void generateCaptures(MoveIterator& moves, PieceColor color) const;
     void generateNonCaptures(MoveIterator& moves, PieceColor color) const;
 

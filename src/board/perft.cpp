@@ -42,19 +42,23 @@ void Board::perft() {
     Output::line("NPS:         " + std::to_string(nps));
 }
 
+// The last ply is counted without making its moves; above it, moves are made only when legal.
 uint64_t legalPerft(Board& board, int depth) {
     if (depth <= 0) return 1;
+    if (depth == 1) return board.countLegalMoves();
     const PieceColor side = board.sideToMove;
     MoveIterator moves;
     board.generateCaptures(moves, side);
     board.generateNonCaptures(moves, side);
-    const bool inCheck = board.isAttacked(side, KING);
+    LegalityInfo info;
+    board.prepareLegality(info);
     uint64_t leaves = 0;
     MoveBackup backup;
     const MoveList& list = *moves.list;
     for (uint64_t i = 0, n = list.size; i < n; ++i) {
+        if (!board.isLegal(list.moves[i], info)) continue;
         board.doMove(list.moves[i], backup);
-        if (!board.kingAttackedAfter(side, backup, inCheck)) leaves += depth == 1 ? 1 : legalPerft(board, depth - 1);
+        leaves += legalPerft(board, depth - 1);
         board.undoMove(backup);
     }
     return leaves;
