@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/engine_process.h"
+#include "support/engine_script.h"
 
 namespace {
 
@@ -27,30 +28,6 @@ constexpr bool SANITIZED = false;
 #endif
 
 constexpr bool THIRTY_TWO_BITS = sizeof(void*) == 4;
-
-// A shell script that sets the limits ("ulimit" arguments) and then becomes the engine, so the
-// engine starts and answers normally but meets the limits when it asks for more.
-class LimitedEngineScript {
-public:
-    explicit LimitedEngineScript(const std::vector<std::string>& limits) {
-        path = ::testing::TempDir() + "tarnwick_limited_XXXXXX";
-        std::vector<char> name(path.begin(), path.end());
-        name.push_back('\0');
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) return;
-        path = name.data();
-        std::string text = "#!/bin/sh\n";
-        for (const std::string& limit : limits) text += "ulimit " + limit + " || exit 97\n";
-        text += "exec '" + std::string(TARNWICK_BINARY) + "'\n";
-        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::close(fd);
-        ready = written && ::chmod(path.c_str(), 0700) == 0;
-    }
-    ~LimitedEngineScript() { std::remove(path.c_str()); }
-
-    std::string path;
-    bool ready = false;
-};
 
 TEST(ResourceLimitsTest, RefusedTableEndsTheEngineWithStatusOne) {
     struct Case {
@@ -69,7 +46,7 @@ TEST(ResourceLimitsTest, RefusedTableEndsTheEngineWithStatusOne) {
         if (!c.applies) continue;
         SCOPED_TRACE(c.name);
         ++ran;
-        LimitedEngineScript script(c.limits);
+        EngineScript script(TARNWICK_BINARY, ulimitLines(c.limits));
         ASSERT_TRUE(script.ready) << "cannot write " << script.path;
         EngineProcess engine(c.limits.empty() ? std::string(TARNWICK_BINARY) : script.path);
         ASSERT_TRUE(engine.start());
@@ -95,7 +72,7 @@ TEST(ResourceLimitsTest, ASearchThreadThatCannotStartCostsOnlyItsSearch) {
     if (SANITIZED) GTEST_SKIP() << "sanitizer runtimes cannot start under an address-space limit";
     // New threads get stacks of the stack limit's size: 4 GB of it does not fit in 2 GB of
     // address space (nor in a 32-bit process), while the main thread's stack grows as it needs.
-    LimitedEngineScript script({"-s 4000000", "-v 2000000"});
+    EngineScript script(TARNWICK_BINARY, ulimitLines({"-s 4000000", "-v 2000000"}));
     ASSERT_TRUE(script.ready) << "cannot write " << script.path;
     EngineProcess engine(script.path);
     ASSERT_TRUE(engine.start());
@@ -128,7 +105,7 @@ TEST(ResourceLimitsTest, ASmallStackLimitDoesNotLimitTheSearch) {
     // size, so under a limit of 512 KB a depth-7 search of this position ended in a segmentation
     // fault. The search thread now gets the stack its deepest search needs whatever the limit;
     // the command thread keeps within it ("test" does too, but takes long in sanitized builds).
-    LimitedEngineScript script({"-s 256"});
+    EngineScript script(TARNWICK_BINARY, ulimitLines({"-s 256"}));
     ASSERT_TRUE(script.ready) << "cannot write " << script.path;
     EngineProcess engine(script.path);
     ASSERT_TRUE(engine.start());

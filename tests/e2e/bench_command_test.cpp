@@ -14,6 +14,7 @@
 
 #include "search/bench_positions.h"
 #include "support/engine_process.h"
+#include "support/engine_script.h"
 
 namespace {
 
@@ -27,29 +28,6 @@ constexpr bool SANITIZED = true;
 constexpr bool SANITIZED = false;
 #endif
 
-// A script that sets the shell lines up and then becomes the engine with the given arguments.
-class EngineScript {
-public:
-    EngineScript(const std::string& setup, const std::string& arguments) {
-        path = ::testing::TempDir() + "tarnwick_args_XXXXXX";
-        std::vector<char> name(path.begin(), path.end());
-        name.push_back('\0');
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) return;
-        path = name.data();
-        const std::string text = "#!/bin/sh\n" + setup + "\nexec '" + std::string(TARNWICK_BINARY) + "' " + arguments + "\n";
-        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::close(fd);
-        ready = written && ::chmod(path.c_str(), 0700) == 0;
-    }
-    ~EngineScript() { std::remove(path.c_str()); }
-    EngineScript(const EngineScript&) = delete;
-    EngineScript& operator=(const EngineScript&) = delete;
-
-    std::string path;
-    bool ready = false;
-};
-
 unsigned long long recordedSignature() {
     std::ifstream in(std::string(TARNWICK_TEST_DATA) + "/bench_signature.txt");
     unsigned long long value = 0;
@@ -62,7 +40,7 @@ TEST(BenchCommandTest, TheBenchSearchesEveryPositionAndMatchesTheRecordedSignatu
     const unsigned long long signature = recordedSignature();
     ASSERT_GT(signature, 0u) << "no signature in tests/data/bench_signature.txt";
     // Under a small stack limit too: the searches run on a stack of their own.
-    EngineScript script("ulimit -s 256 || exit 97", "bench");
+    EngineScript script(TARNWICK_BINARY, ulimitLines({"-s 256"}), "bench");
     ASSERT_TRUE(script.ready) << "cannot write " << script.path;
     EngineProcess bench(script.path);
     ASSERT_TRUE(bench.start());
@@ -95,7 +73,7 @@ TEST(BenchCommandTest, TheBenchSearchesEveryPositionAndMatchesTheRecordedSignatu
 TEST(BenchCommandTest, OtherArgumentsAreIgnoredWithANoteAndTheEngineRunsAsEver) {
     for (const char* arguments : {"--help", "bench extra", "Bench", "''"}) {
         SCOPED_TRACE(arguments);
-        EngineScript script("", arguments);
+        EngineScript script(TARNWICK_BINARY, {}, arguments);
         ASSERT_TRUE(script.ready) << "cannot write " << script.path;
         EngineProcess engine(script.path);
         ASSERT_TRUE(engine.start());
