@@ -40,21 +40,22 @@ std::vector<Move> legalMoves(const Board& position) {
 }  // namespace
 
 // Calibrated against Stockfish 15.1 with its own UCI_LimitStrength at the same UCI_Elo, 10 s +
-// 0.1 s per game, one thread each, balanced 8-ply openings, 36 games per level. The first
-// mapping (50 nodes at 1000, e every 250 Elo; spread a fifth of the distance to 3000) scored
-// 19% at 1350, 19% at 1600 and 6% at 2000: far too weak, and Stockfish's levels grow apart
-// faster than ours did. With the node count growing by e every 121 Elo from 39 at 1000 (about
-// 700 nodes at 1350, 5500 at 1600, 150000 at 2000) and a spread that shrinks to nothing by
-// 2100: 1350 W16 D1 L19 (46%), 1600 W20 D0 L16 (56%), 2000 W17 D1 L18 (49%). The full engine
-// is not far above 2000 on that scale, so the spread is gone well before full strength.
+// 0.1 s per game, one thread each, balanced 8-ply openings, 36 games per run. The first mapping
+// (50 nodes at 1000, e every 250 Elo; spread a fifth of the distance to 3000) scored 19% at
+// 1350, 19% at 1600 and 6% at 2000: far too weak, and Stockfish's levels grow apart faster than
+// ours did. With the node count growing by e every 121 Elo from 39 at 1000 (about 700 nodes at
+// 1350, 5500 at 1600, 150000 at 2000) and a spread of (2100 - Elo) * 2 / 15: 1350 W27 D2 L43
+// (39%, 72 games), 1600 W36 D2 L34 (51%, 72 games), 2000 W28 D3 L41 (41%, 72 games). The spread
+// capped at 80 cp then gave 1350 W18 D2 L16 (53%); it now also ends at 2000, the full engine
+// being not far above 2000 on that scale.
 uint64_t nodesForElo(int32_t elo) {
     const double nodes = 39.0 * std::exp((std::clamp(elo, 1000, FULL_STRENGTH_ELO) - 1000) / 121.0);
     return static_cast<uint64_t>(nodes);
 }
 
-// 100 cp at 1350, 66 at 1600, 13 at 2000, none from 2100 up.
+// At most 80 cp (up to 1520), 66 at 1600, none from 2000 up.
 int32_t spreadForElo(int32_t elo) {
-    return std::max(0, (2100 - std::clamp(elo, 1000, FULL_STRENGTH_ELO)) * 2 / 15);
+    return std::clamp((2000 - std::clamp(elo, 1000, FULL_STRENGTH_ELO)) / 6, 0, 80);
 }
 
 ThreadPool::ThreadPool() {
