@@ -199,8 +199,12 @@ bool SearchAgent::hashPut(const Board& position, int32_t value, int32_t depth, i
     slot.key = position.getKey();
     slot.data.value = value;
     slot.data.depth = depth;
-    slot.data.flag = flag;
-    slot.data.move = move;
+    slot.data.moveScore = move.score;
+    slot.data.flag = static_cast<int8_t>(flag);
+    slot.data.moveFrom = static_cast<int8_t>(move.from);
+    slot.data.moveTo = static_cast<int8_t>(move.to);
+    slot.data.movePromotion = static_cast<int8_t>(move.promotionPiece);
+    slot.data.moveType = static_cast<int8_t>(move.type);
     t->writes += 1;
     return true;
 }
@@ -210,7 +214,7 @@ bool SearchAgent::hashGet(const Board& position, HashData& data) {
     if (t == nullptr) return false;
     const Table::Entry& slot = t->getEntry(position.getKey());
     if (slot.key != position.getKey()) return false;
-    data = slot.data;
+    data = slot.data.unpack();
     return true;
 }
 

@@ -31,7 +31,32 @@ public:
         int32_t flag = LOWER_BOUND;
         Move move = EMPTY_MOVE;
     };
-    typedef TranspositionTable<uint64_t, HashData> Table;
+    // What a slot keeps of a HashData: the same fields, the flag and the move's squares, piece
+    // and type (all below 128 for any move the engine makes) in a byte each, so that with the key
+    // a slot takes 32 bytes and never straddles a cache line. Read back it gives the stored
+    // HashData field for field; a zeroed slot reads as all zeros, as it always did.
+    struct HashSlot {
+        int32_t value;
+        int32_t depth;
+        int32_t moveScore;
+        int8_t flag;
+        int8_t moveFrom;
+        int8_t moveTo;
+        int8_t movePromotion;
+        int8_t moveType;
+        int8_t unused[7];
+
+        HashData unpack() const {
+            HashData data;
+            data.value = value;
+            data.depth = depth;
+            data.flag = flag;
+            data.move = {moveFrom, moveTo, movePromotion, moveScore, moveType};
+            return data;
+        }
+    };
+    typedef TranspositionTable<uint64_t, HashSlot> Table;
+    static_assert(sizeof(Table::Entry) == 32, "two slots to a cache line");
 
     static SearchAgent& getInstance() {
         if (instance == nullptr) instance = new SearchAgent();
