@@ -186,34 +186,6 @@ int32_t SearchAgent::getTimeToSearch() {
     return static_cast<int32_t>(budget);
 }
 
-bool SearchAgent::hashPut(const Board& position, int32_t value, int32_t depth, int32_t ply, int32_t mateThreshold,
-                          int32_t flag, const Move& move) {
-    Table* t = table();
-    if (t == nullptr) return false;
-    if (value >= mateThreshold) {
-        value -= ply;
-    } else if (value <= -mateThreshold) {
-        value += ply;
-    }
-    Table::Entry& slot = t->getEntry(position.getKey());
-    slot.key = position.getKey();
-    slot.data.value = value;
-    slot.data.depth = depth;
-    slot.data.flag = flag;
-    slot.data.move = move;
-    t->writes += 1;
-    return true;
-}
-
-bool SearchAgent::hashGet(const Board& position, HashData& data) {
-    Table* t = table();
-    if (t == nullptr) return false;
-    const Table::Entry& slot = t->getEntry(position.getKey());
-    if (slot.key != position.getKey()) return false;
-    data = slot.data;
-    return true;
-}
-
 void* searchThread(void* agentPointer) {
     SearchAgent* agent = static_cast<SearchAgent*>(agentPointer);
     SimplePVSearch search(agent);

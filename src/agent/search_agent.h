@@ -31,7 +31,32 @@ public:
         int32_t flag = LOWER_BOUND;
         Move move = EMPTY_MOVE;
     };
-    typedef TranspositionTable<uint64_t, HashData> Table;
+    // What a slot keeps of a HashData: the same fields, the flag and the move's squares, piece
+    // and type (all below 128 for any move the engine makes) in a byte each, so that with the key
+    // a slot takes 32 bytes and never straddles a cache line. Read back it gives the stored
+    // HashData field for field; a zeroed slot reads as all zeros, as it always did.
+    struct HashSlot {
+        int32_t value;
+        int32_t depth;
+        int32_t moveScore;
+        int8_t flag;
+        int8_t moveFrom;
+        int8_t moveTo;
+        int8_t movePromotion;
+        int8_t moveType;
+        int8_t unused[7];
+
+        HashData unpack() const {
+            HashData data;
+            data.value = value;
+            data.depth = depth;
+            data.flag = flag;
+            data.move = {moveFrom, moveTo, movePromotion, moveScore, moveType};
+            return data;
+        }
+    };
+    typedef TranspositionTable<uint64_t, HashSlot> Table;
+    static_assert(sizeof(Table::Entry) == 32, "two slots to a cache line");
 
     static SearchAgent& getInstance() {
         if (instance == nullptr) instance = new SearchAgent();
@@ -104,6 +129,39 @@ private:
     pthread_t searchThreadHandle;
     bool searchThreadRunning;
 };
+
+// Inline: the search probes and stores at nearly every node.
+inline bool SearchAgent::hashPut(const Board& position, int32_t value, int32_t depth, int32_t ply, int32_t mateThreshold,
+                                 int32_t flag, const Move& move) {
+    Table* t = table();
+    if (t == nullptr) return false;
+    if (value >= mateThreshold) {
+        value -= ply;
+    } else if (value <= -mateThreshold) {
+        value += ply;
+    }
+    Table::Entry& slot = t->getEntry(position.getKey());
+    slot.key = position.getKey();
+    slot.data.value = value;
+    slot.data.depth = depth;
+    slot.data.moveScore = move.score;
+    slot.data.flag = static_cast<int8_t>(flag);
+    slot.data.moveFrom = static_cast<int8_t>(move.from);
+    slot.data.moveTo = static_cast<int8_t>(move.to);
+    slot.data.movePromotion = static_cast<int8_t>(move.promotionPiece);
+    slot.data.moveType = static_cast<int8_t>(move.type);
+    t->writes += 1;
+    return true;
+}
+
+inline bool SearchAgent::hashGet(const Board& position, HashData& data) {
+    Table* t = table();
+    if (t == nullptr) return false;
+    const Table::Entry& slot = t->getEntry(position.getKey());
+    if (slot.key != position.getKey()) return false;
+    data = slot.data.unpack();
+    return true;
+}
 
 // Entry of the search thread; the argument is the agent.
 void* searchThread(void* agent);

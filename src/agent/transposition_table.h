@@ -79,7 +79,7 @@ public:
     uint64_t writes;
 
 private:
-    // Bytes of the private mapping that holds a large table; 0 when the table came from calloc.
+    // Bytes of the private mapping that holds a large table; 0 when the table came from aligned_alloc.
     size_t mappedBytes = 0;
     static constexpr size_t RELEASE_ON_CLEAR_BYTES = size_t{256} << 20;
 
@@ -89,7 +89,14 @@ private:
     static Entry* allocateEntries(size_t bytes, size_t& mapped) {
         constexpr size_t HUGE_PAGE = 2 * 1024 * 1024;
         mapped = 0;
-        if (bytes < HUGE_PAGE) return static_cast<Entry*>(std::calloc(1, bytes));
+        if (bytes < HUGE_PAGE) {
+            // Aligned to a cache line, so that slots whose size divides one never straddle two.
+            constexpr size_t LINE = 64;
+            const size_t rounded = (bytes + LINE - 1) / LINE * LINE;
+            void* memory = std::aligned_alloc(LINE, rounded);
+            if (memory != nullptr) std::memset(memory, 0, rounded);
+            return static_cast<Entry*>(memory);
+        }
         const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
         if (rounded < bytes || rounded > SIZE_MAX - HUGE_PAGE) return nullptr;
         // Map one huge page more than needed, then give back what lies before the first aligned

@@ -184,6 +184,35 @@ inline constexpr Bitboard CASTLING_HOMES = squareToBitboard[A1] | squareToBitboa
 inline constexpr uint32_t PAWN_PIECES = (1u << WHITE_PAWN) | (1u << BLACK_PAWN);
 inline constexpr uint32_t KING_PIECES = (1u << WHITE_KING) | (1u << BLACK_KING);
 
+namespace slider_detail {
+
+inline constexpr Bitboard HIGHEST_BIT = Bitboard(1) << 63;
+
+// Attacks along one line mask through the square, from the nearest blocker below to the nearest
+// blocker above, both included; the edges stand in for missing blockers. With no blocker at all
+// the range covers the whole board, which gives the whole line.
+inline Bitboard lineAttacks(Bitboard line, Square square, Bitboard occupied) {
+    const Bitboard blockers = occupied & line;
+    const Bitboard above = (blockers & upperMask[square]) | HIGHEST_BIT;
+    const Bitboard below = (blockers & lowerMask[square]) | 1;
+    const Bitboard hiBit = above & (0 - above);
+    const Bitboard loBit = squareToBitboard[bitScanReverse(below)];
+    return line & ((hiBit << 1) - loBit);
+}
+
+}  // namespace slider_detail
+
+// Inline because evaluation and generation call them in their inner loops.
+inline Bitboard Board::getBishopAttacks(Square square, Bitboard occupied) const {
+    return slider_detail::lineAttacks(diagonalMask[square], square, occupied) |
+           slider_detail::lineAttacks(antiDiagonalMask[square], square, occupied);
+}
+
+inline Bitboard Board::getRookAttacks(Square square, Bitboard occupied) const {
+    return slider_detail::lineAttacks(fileMask[square], square, occupied) |
+           slider_detail::lineAttacks(rankMask[square], square, occupied);
+}
+
 // Outside check, a move other than the king's and other than en passant (two squares emptied)
 // can expose the king only along the line from the king through the square it left, on the far
 // side of it: enemy pieces only lost one, and the near side held no attacker before and holds

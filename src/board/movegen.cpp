@@ -47,27 +47,17 @@ constexpr std::array<Bitboard, 64> straightNeighbours = [] {
     return out;
 }();
 
-constexpr Bitboard HIGHEST_BIT = Bitboard(1) << 63;
+using slider_detail::lineAttacks;
 
-// Attacks along one line mask through the square, from the nearest blocker below to the nearest
-// blocker above, both included; the edges stand in for missing blockers. With no blocker at all
-// the range covers the whole board, which gives the whole line.
-inline Bitboard lineAttacks(Bitboard line, Square square, Bitboard occupied) {
-    const Bitboard blockers = occupied & line;
-    const Bitboard above = (blockers & upperMask[square]) | HIGHEST_BIT;
-    const Bitboard below = (blockers & lowerMask[square]) | 1;
-    const Bitboard hiBit = above & (0 - above);
-    const Bitboard loBit = squareToBitboard[bitScanReverse(below)];
-    return line & ((hiBit << 1) - loBit);
-}
-
+// The slider attacks of the board, without the object: the generators call them on tables only.
 inline Bitboard bishopAttacks(Square square, Bitboard occupied) {
-    return lineAttacks(diagonalMask[square], square, occupied) |
-           lineAttacks(antiDiagonalMask[square], square, occupied);
+    return slider_detail::lineAttacks(diagonalMask[square], square, occupied) |
+           slider_detail::lineAttacks(antiDiagonalMask[square], square, occupied);
 }
 
 inline Bitboard rookAttacks(Square square, Bitboard occupied) {
-    return lineAttacks(fileMask[square], square, occupied) | lineAttacks(rankMask[square], square, occupied);
+    return slider_detail::lineAttacks(fileMask[square], square, occupied) |
+           slider_detail::lineAttacks(rankMask[square], square, occupied);
 }
 
 inline int32_t captureType(Piece attacker, Piece victim) {
@@ -256,14 +246,6 @@ inline void fill(const Board& board, MoveList& list, PieceColor color) {
 }
 
 }  // namespace
-
-Bitboard Board::getBishopAttacks(Square square, Bitboard occupied) const {
-    return bishopAttacks(square, occupied);
-}
-
-Bitboard Board::getRookAttacks(Square square, Bitboard occupied) const {
-    return rookAttacks(square, occupied);
-}
 
 Bitboard Board::getQueenAttacks(Square square) const {
     const Bitboard occupied = occupancy();

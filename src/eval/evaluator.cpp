@@ -136,11 +136,6 @@ Evaluator::Evaluator()
       pawnCache(new PawnEntry[size_t{1} << PAWN_CACHE_BITS]()),
       evalCache(new EvalEntry[size_t{1} << EVAL_CACHE_BITS]()) {}
 
-Evaluator::EvalEntry& Evaluator::evalSlot(const Board& board) const {
-    const uint32_t mixed = static_cast<uint32_t>(board.key) ^ static_cast<uint32_t>(board.moveCounter) * 0x9E3779B1u;
-    return evalCache[mixed & ((1u << EVAL_CACHE_BITS) - 1)];
-}
-
 
 Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
     const Bitboard white = board.pieces[WHITE_PAWN];

@@ -96,6 +96,11 @@ private:
     PawnEntry& pawnTerms(const Board& board) const;
 
     std::unique_ptr<EvalEntry[]> evalCache;
-    EvalEntry& evalSlot(const Board& board) const;
+    // Inline: the capture search prefetches it after every move.
+    EvalEntry& evalSlot(const Board& board) const {
+        const uint32_t mixed =
+            static_cast<uint32_t>(board.key) ^ static_cast<uint32_t>(board.moveCounter) * 0x9E3779B1u;
+        return evalCache[mixed & ((1u << EVAL_CACHE_BITS) - 1)];
+    }
     int32_t windowedFrom(EvalEntry& entry, const Board& board, int32_t alpha, int32_t beta);
 };

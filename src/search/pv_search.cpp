@@ -120,6 +120,7 @@ int32_t SimplePVSearch::pvSearch(Board& position, int32_t alpha, int32_t beta, i
                                        position.pieces[WHITE_KING] | position.pieces[BLACK_KING];
         if (pawnsAndKings != position.occupancy()) {
             position.doNullMove(backup);
+            agent->prefetch(position.getKey());
             const int32_t r =
                 pvSearch(position, -beta, -beta + 1, depth - NULL_MOVE_DEPTH, ply + 1, localLine, false, true);
             position.undoNullMove(backup);
@@ -157,11 +158,12 @@ int32_t SimplePVSearch::pvSearch(Board& position, int32_t alpha, int32_t beta, i
     int32_t quietMoves = 0;
     while (Move* move = nextOrderedMove(moves.ownList)) {
         position.doMove(*move, backup);
+        // Issued before the legality test, so the load overlaps it; an illegal move wastes one.
+        agent->prefetch(position.getKey());
         if (position.kingAttackedAfter(side, backup, inCheck)) {
             position.undoMove(backup);
             continue;
         }
-        agent->prefetch(position.getKey());
         ++legalMoves;
         if (ply == 0 && clockMs() > startTime + CURRMOVE_DELAY_MS) {
             Output::line("info currmove " + moveToString(*move) + " currmovenumber " + StringUtil::toStr(legalMoves));

@@ -106,6 +106,36 @@ TEST_F(SearchAgentTest, AStoreIsReadBackFieldForField) {
     EXPECT_EQ(slot.key, board.getKey());
 }
 
+TEST_F(SearchAgentTest, TheMovesAtTheEdgesOfEachFieldComeBackUnchanged) {
+    // A slot keeps the move's small fields in a byte each: the extremes the engine stores must
+    // survive the round trip, the absent moves of the generators and of the search among them.
+    struct Case {
+        int32_t value, depth, flag;
+        Move move;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, LOWER_BOUND, EMPTY_MOVE},
+        {-5, -1, UPPER_BOUND, NULL_LINE_MOVE},
+        {31999, 127, EXACT, {63, 0, BLACK_QUEEN, INT32_MAX, BAD_CAPTURE}},
+        {-31999, 1000000, EXACT, {0, 63, BLACK_KING, INT32_MIN, IID_MOVE}},
+        {7, 3, LOWER_BOUND, {NO_SQUARE, 56, EMPTY, NO_SCORE, NON_CAPTURE}},
+    };
+    const Board board = boardWithKey(0x0F0F0F0F0F0F0F0FULL);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(agent().hashPut(board, c.value, c.depth, 0, MATE_THRESHOLD, c.flag, c.move));
+        SearchAgent::HashData data;
+        ASSERT_TRUE(agent().hashGet(board, data));
+        EXPECT_EQ(data.value, c.value);
+        EXPECT_EQ(data.depth, c.depth);
+        EXPECT_EQ(data.flag, c.flag);
+        EXPECT_EQ(data.move.from, c.move.from);
+        EXPECT_EQ(data.move.to, c.move.to);
+        EXPECT_EQ(data.move.promotionPiece, c.move.promotionPiece);
+        EXPECT_EQ(data.move.score, c.move.score);
+        EXPECT_EQ(data.move.type, c.move.type);
+    }
+}
+
 TEST_F(SearchAgentTest, KeysSharingTheLowBitsShareOneSlotAndTheLaterStoreWins) {
     agent().resizeHash(1);  // 2^15 slots: only the low 15 bits index
     const Board first = boardWithKey(0x00000000DEAD1234ULL);

@@ -104,11 +104,15 @@ TEST(TranspositionTableTest, ClearZeroesEverySlotButKeepsTheWriteCount) {
         slot.data.value = -19990;
         slot.data.depth = 7;
         slot.data.flag = EXACT;
-        slot.data.move = {12, 28, EMPTY, 300, 1};
+        slot.data.moveFrom = 12;
+        slot.data.moveTo = 28;
+        slot.data.movePromotion = EMPTY;
+        slot.data.moveScore = 300;
+        slot.data.moveType = 1;
     }
     // The very first and last slot, where an off-by-one clear would miss.
     table.entries[0].key = 1;
-    table.entries[table.entryCount - 1].data.move.type = 9;
+    table.entries[table.entryCount - 1].data.moveType = 9;
     table.writes = 41;
     ASSERT_FALSE(allBytesZero(table));
 
@@ -123,7 +127,7 @@ TEST(TranspositionTableTest, ClearOfATableOfHundredsOfMegabytesZeroesItToo) {
     ASSERT_EQ(table.entryCount, 1ULL << 23);
     for (uint64_t i = 0; i < table.entryCount; i += table.entryCount / 7 + 1) table.entries[i].key = i | 1;
     table.entries[0].data.value = 5;
-    table.entries[table.entryCount - 1].data.move.type = 9;
+    table.entries[table.entryCount - 1].data.moveType = 9;
     table.writes = 7;
     table.clear();
     EXPECT_TRUE(allBytesZero(table));
@@ -151,9 +155,10 @@ TEST(TranspositionTableTest, OnlyTheKeyBitsUnderTheMaskChooseTheSlot) {
     }
 }
 
-TEST(TranspositionTableTest, ASlotHoldsTheKeyAndFortyBytesInAll) {
-    // Key, value, depth, flag and the five move fields: both builds lay a slot out alike.
-    EXPECT_EQ(sizeof(Table::Entry), 40u);
+TEST(TranspositionTableTest, ASlotHoldsTheKeyAndThirtyTwoBytesInAll) {
+    // Key, value, depth, the move's score, then flag and the four small move fields a byte each:
+    // both builds lay a slot out alike, two to a cache line.
+    EXPECT_EQ(sizeof(Table::Entry), 32u);
     const SearchAgent::HashData fresh;
     EXPECT_EQ(fresh.value, 0);
     EXPECT_EQ(fresh.depth, 0);
@@ -161,6 +166,13 @@ TEST(TranspositionTableTest, ASlotHoldsTheKeyAndFortyBytesInAll) {
     EXPECT_TRUE(fresh.move.sameMove(EMPTY_MOVE));
     EXPECT_EQ(fresh.move.score, EMPTY_MOVE.score);
     EXPECT_EQ(fresh.move.type, 0);
+}
+
+TEST(TranspositionTableTest, SlotsStartOnCacheLineBoundaries) {
+    for (int64_t megabytes : {0, 1, 4}) {
+        Table table(megabytes, "DefaultHashTable");
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(table.entries) % 64, 0u) << megabytes << " MB";
+    }
 }
 
 }  // namespace
