@@ -7,26 +7,7 @@
 
 namespace {
 
-// These few tables and the line scan are the generator's own (movegen.cpp keeps them private);
-// the test must see exactly the attacks the make-and-test path sees.
-constexpr std::array<std::array<Bitboard, 64>, 2> pawnCaptures = [] {
-    std::array<std::array<Bitboard, 64>, 2> out{};
-    for (int c = 0; c < 2; ++c) {
-        for (int s = 0; s < 64; ++s) out[c][s] = pawnMoves[c][s] & (diagonalMask[s] | antiDiagonalMask[s]);
-    }
-    return out;
-}();
-
-constexpr Bitboard HIGHEST_BIT = Bitboard(1) << 63;
-
-inline Bitboard lineAttacks(Bitboard line, Square square, Bitboard occupied) {
-    const Bitboard blockers = occupied & line;
-    const Bitboard above = (blockers & upperMask[square]) | HIGHEST_BIT;
-    const Bitboard below = (blockers & lowerMask[square]) | 1;
-    const Bitboard hiBit = above & (0 - above);
-    const Bitboard loBit = squareToBitboard[bitScanReverse(below)];
-    return line & ((hiBit << 1) - loBit);
-}
+using slider_detail::lineAttacks;
 
 // Squares strictly between two squares on one line; empty when they share none.
 constexpr std::array<std::array<Bitboard, 64>, 64> between = [] {

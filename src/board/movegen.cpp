@@ -5,24 +5,6 @@
 
 namespace {
 
-// Capture squares of a pawn: the diagonal part of its move table.
-constexpr std::array<std::array<Bitboard, 64>, 2> pawnCaptures = [] {
-    std::array<std::array<Bitboard, 64>, 2> out{};
-    for (int c = 0; c < 2; ++c) {
-        for (int s = 0; s < 64; ++s) out[c][s] = pawnMoves[c][s] & (diagonalMask[s] | antiDiagonalMask[s]);
-    }
-    return out;
-}();
-
-// Push squares of a pawn: the file part of its move table.
-constexpr std::array<std::array<Bitboard, 64>, 2> pawnPushes = [] {
-    std::array<std::array<Bitboard, 64>, 2> out{};
-    for (int c = 0; c < 2; ++c) {
-        for (int s = 0; s < 64; ++s) out[c][s] = pawnMoves[c][s] & fileMask[s];
-    }
-    return out;
-}();
-
 constexpr std::array<Bitboard, 64> diagonalLines = [] {
     std::array<Bitboard, 64> out{};
     for (int s = 0; s < 64; ++s) out[s] = diagonalMask[s] | antiDiagonalMask[s];

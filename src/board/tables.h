@@ -113,6 +113,15 @@ inline constexpr std::array<Bitboard, 64> antiDiagonalMask = tables_detail::perS
     [](int f, int r, int) { return tables_detail::ray(f, r, -1, 1) | tables_detail::ray(f, r, 1, -1); });
 
 // Both diagonals, the file and the rank through the square, the square excluded.
+// Capture squares of a pawn: the diagonal part of its move table.
+inline constexpr std::array<std::array<Bitboard, 64>, 2> pawnCaptures = [] {
+    std::array<std::array<Bitboard, 64>, 2> out{};
+    for (int c = 0; c < 2; ++c) {
+        for (int s = 0; s < 64; ++s) out[c][s] = pawnMoves[c][s] & (diagonalMask[s] | antiDiagonalMask[s]);
+    }
+    return out;
+}();
+
 inline constexpr std::array<Bitboard, 64> queenLines = [] {
     std::array<Bitboard, 64> out{};
     for (int s = 0; s < 64; ++s) out[s] = rankMask[s] | fileMask[s] | diagonalMask[s] | antiDiagonalMask[s];
