@@ -19,14 +19,6 @@ namespace {
 
 using namespace tarnwick_test;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// Their runtimes reserve terabytes of shadow memory at start-up and cannot run at all under
-// an address-space limit.
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-
 constexpr bool THIRTY_TWO_BITS = sizeof(void*) == 4;
 
 TEST(ResourceLimitsTest, RefusedTableEndsTheEngineWithStatusOne) {

@@ -20,14 +20,6 @@ namespace {
 
 using namespace tarnwick_test;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitized searches walk the same trees many times slower; the plain builds (x64 and x86)
-// check the signature.
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-
 unsigned long long recordedSignature() {
     std::ifstream in(std::string(TARNWICK_TEST_DATA) + "/bench_signature.txt");
     unsigned long long value = 0;

@@ -7,6 +7,14 @@
 
 namespace tarnwick_test {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Sanitized engines run many times slower and cannot start under an address-space limit, so
+// some tests leave their checks to the plain builds.
+inline constexpr bool SANITIZED = true;
+#else
+inline constexpr bool SANITIZED = false;
+#endif
+
 class EngineScript {
 public:
     // The setup lines run first; a line that fails ends the script with status 97, so a test

@@ -183,6 +183,23 @@ void Worker::updateQuietStats(int32_t ply, const Move& best, int32_t depth, cons
     }
 }
 
+bool Worker::endedByRule(int32_t ply, bool inCheck, int32_t& score) {
+    if (isInsufficientMaterial(board) || isRepetition(ply)) {
+        score = 0;
+        return true;
+    }
+    // A mate given on the move that reaches the hundredth half move still wins.
+    if (board.halfMoveClock >= 100) {
+        score = (inCheck && !board.hasLegalMove()) ? -MATE_SCORE + ply : 0;
+        return true;
+    }
+    if (ply >= MAX_PLY - 1) {
+        score = inCheck ? 0 : evaluator.evaluate(board);
+        return true;
+    }
+    return false;
+}
+
 int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
     pvLength[ply] = 0;
     countNode();
@@ -191,9 +208,7 @@ int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
 
     const PieceColor side = board.sideToMove;
     const bool inCheck = board.isAttacked(side, KING);
-    if (isInsufficientMaterial(board) || isRepetition(ply)) return 0;
-    if (board.halfMoveClock >= 100) return (inCheck && !board.hasLegalMove()) ? -MATE_SCORE + ply : 0;
-    if (ply >= MAX_PLY - 1) return inCheck ? 0 : evaluator.evaluate(board);
+    if (int32_t ruled; endedByRule(ply, inCheck, ruled)) return ruled;
 
     const bool pvNode = beta - alpha > 1;
     TTHit hit;
@@ -272,10 +287,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
 
     const PieceColor side = board.sideToMove;
     const bool inCheck = board.isAttacked(side, KING);
-    if (isInsufficientMaterial(board) || isRepetition(ply)) return 0;
-    // A mate given on the move that reaches the hundredth half move still wins.
-    if (board.halfMoveClock >= 100) return (inCheck && !board.hasLegalMove()) ? -MATE_SCORE + ply : 0;
-    if (ply >= MAX_PLY - 1) return inCheck ? 0 : evaluator.evaluate(board);
+    if (int32_t ruled; endedByRule(ply, inCheck, ruled)) return ruled;
 
     // Neither side can do better than mate from here.
     alpha = std::max(alpha, -MATE_SCORE + ply);

@@ -62,6 +62,9 @@ private:
     int32_t quiescence(int32_t alpha, int32_t beta, int32_t ply);
     int32_t searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pvIndex);
     bool isRepetition(int32_t ply) const;
+    // Draws by rule, the fifty-move limit and the ply limit end a node before anything is
+    // searched; the score is then in the argument.
+    bool endedByRule(int32_t ply, bool inCheck, int32_t& score);
     void countNode();
     void checkLimits();
     void reportIteration(int32_t depth, size_t pvIndex, int32_t alpha, int32_t beta);
