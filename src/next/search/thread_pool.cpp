@@ -47,7 +47,8 @@ std::vector<Move> legalMoves(const Board& position) {
 // 1350, 5500 at 1600, 150000 at 2000) and a spread of (2100 - Elo) * 2 / 15: 1350 W27 D2 L43
 // (39%, 72 games), 1600 W36 D2 L34 (51%, 72 games), 2000 W28 D3 L41 (41%, 72 games). The spread
 // capped at 80 cp then gave 1350 W18 D2 L16 (53%); it now also ends at 2000, the full engine
-// being not far above 2000 on that scale.
+// being not far above 2000 on that scale: 2000 W23 D1 L12 (65%). The runs at one level differ
+// by up to 15 points of score, about what 36 games allow.
 uint64_t nodesForElo(int32_t elo) {
     const double nodes = 39.0 * std::exp((std::clamp(elo, 1000, FULL_STRENGTH_ELO) - 1000) / 121.0);
     return static_cast<uint64_t>(nodes);
