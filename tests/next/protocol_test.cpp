@@ -89,7 +89,8 @@ TEST(NextProtocol, ImpossiblePositionsAreRefusedAndThePreviousOneKept) {
         engine.send(std::string("position fen ") + fen);
     }
     const std::vector<std::string> lines = engine.search("isready", "go depth 2");
-    EXPECT_GE(countLines(lines, "info string position ignored"), 3);
+    // The refusals may come before the search starts, so they are counted over the whole session.
+    EXPECT_GE(countLines(engine.lines(), "info string position ignored"), 3);
     EXPECT_TRUE(legalAnswer(boardFor("position startpos moves e2e4"),
                               lastLine(lines)));
 }
