@@ -32,13 +32,20 @@ public:
     int32_t evalMobility(const Board& board, PieceColor side) const;
 
     // Blended material value of a piece at the board's counter and the stored stage.
-    // Inline: move ordering asks it twice for every capture of every node.
     int32_t getPieceValue(const Board& board, Piece piece) const {
         if (static_cast<uint32_t>(piece) >= EMPTY) return 0;
+        if (const int32_t* row = pieceValueRow(board)) return row[piece];
+        return blendValue(pieceValue[piece], endgamePieceValue[piece], board.moveCounter);
+    }
+
+    // The values getPieceValue gives, for every code from WHITE_PAWN to EMPTY (which is 0), or
+    // nullptr for a negative counter, which has no precomputed blend. Move ordering looks the
+    // row up once per node instead of twice per capture.
+    const int32_t* pieceValueRow(const Board& board) const {
         const int32_t counter = board.moveCounter;
-        if (gameStage == ENDGAME || counter > 59) return endgamePieceValue[piece];
-        if (counter >= 0) return counterSlices[counter].material[piece];
-        return blendValue(pieceValue[piece], endgamePieceValue[piece], counter);
+        if (gameStage == ENDGAME || counter > 59) return endgamePieceValue.data();
+        if (counter >= 0) return counterSlices[counter].material;
+        return nullptr;
     }
 
     // The other terms of one side, at the stored stage and the board's counter; evaluate sums

@@ -28,14 +28,14 @@ Piece pieceOn(const Board& board, int32_t square) {
     return onBoard(square) ? board.squares[square] : EMPTY;
 }
 
-bool isCapture(const Board& board, const Move& move) {
-    return pieceOn(board, move.to) != EMPTY;
-}
-
 // Attacker minus victim, so the most valuable victim for the cheapest attacker scores lowest.
-int32_t captureBase(const Board& board, const Evaluator& evaluator, const Move& move) {
-    return evaluator.getPieceValue(board, pieceOn(board, move.from)) -
-           evaluator.getPieceValue(board, pieceOn(board, move.to));
+// `row` is the evaluator's value row for the board, looked up once per list, or nullptr when
+// the counter has none.
+int32_t captureBase(const Board& board, const Evaluator& evaluator, const int32_t* row, const Move& move,
+                    Piece victim) {
+    const Piece attacker = pieceOn(board, move.from);
+    if (row != nullptr) return row[attacker] - row[victim];
+    return evaluator.getPieceValue(board, attacker) - evaluator.getPieceValue(board, victim);
 }
 
 bool isMove(const Move& special) {
@@ -51,19 +51,13 @@ int32_t addSaturated(int32_t a, int32_t b) {
     return static_cast<int32_t>(sum);
 }
 
+// By move type; every other type, in range or not, gets nothing.
+constexpr int32_t CAPTURE_TYPE_BONUS[BAD_CAPTURE + 1] = {
+    0, 0, GOOD_CAPTURE_BONUS, PROMOTION_CAPTURE_BONUS, 0, EQUAL_CAPTURE_BONUS, 0, 0, 0, BAD_CAPTURE_BONUS};
+static_assert(GOOD_CAPTURE == 2 && PROMOTION_CAPTURE == 3 && EQUAL_CAPTURE == 5 && BAD_CAPTURE == 9);
+
 int32_t captureTypeBonus(int32_t type) {
-    switch (type) {
-        case PROMOTION_CAPTURE:
-            return PROMOTION_CAPTURE_BONUS;
-        case GOOD_CAPTURE:
-            return GOOD_CAPTURE_BONUS;
-        case EQUAL_CAPTURE:
-            return EQUAL_CAPTURE_BONUS;
-        case BAD_CAPTURE:
-            return BAD_CAPTURE_BONUS;
-        default:
-            return 0;
-    }
+    return static_cast<uint32_t>(type) <= BAD_CAPTURE ? CAPTURE_TYPE_BONUS[type] : 0;
 }
 
 }  // namespace
@@ -73,13 +67,15 @@ void scoreInteriorMoves(MoveList& l, const Board& board, const Evaluator& evalua
                         const int32_t (&historyTable)[13][64]) {
     const bool hasIid = isMove(iidMove);
     const bool hasHash = isMove(hashMove);
+    const int32_t* row = evaluator.pieceValueRow(board);
     for (uint64_t i = 0; i < l.size; ++i) {
         Move& move = l.moves[i];
 
-        if (isCapture(board, move)) {
+        const Piece victim = pieceOn(board, move.to);
+        if (victim != EMPTY) {
             // The root list keeps the generator's score and is never rescored, so adding to it
             // leaves root captures the difference below the generator's mark.
-            const int32_t base = captureBase(board, evaluator, move);
+            const int32_t base = captureBase(board, evaluator, row, move, victim);
             move.score = ply == 0 ? move.score + base : base;
         }
 
@@ -115,9 +111,11 @@ void scoreInteriorMoves(MoveList& l, const Board& board, const Evaluator& evalua
 }
 
 void scoreCaptureMoves(MoveList& l, const Board& board, const Evaluator& evaluator) {
+    const int32_t* row = evaluator.pieceValueRow(board);
     for (uint64_t i = 0; i < l.size; ++i) {
         Move& move = l.moves[i];
-        if (isCapture(board, move)) move.score = captureBase(board, evaluator, move);
+        const Piece victim = pieceOn(board, move.to);
+        if (victim != EMPTY) move.score = captureBase(board, evaluator, row, move, victim);
         move.score += captureTypeBonus(move.type);
     }
 }
