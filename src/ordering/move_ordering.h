@@ -33,11 +33,12 @@ inline Move* nextOrderedMove(MoveList& list) {
     if (at < SELECTED_PICKS) {
         uint64_t best = at;
         int32_t bestScore = list.moves[at].score;
+        // Without a branch on the comparison: scores come in no order a predictor could learn.
         for (uint64_t i = at + 1; i < list.size; ++i) {
-            if (list.moves[i].score > bestScore) {
-                bestScore = list.moves[i].score;
-                best = i;
-            }
+            const int32_t score = list.moves[i].score;
+            const bool higher = score > bestScore;
+            best = higher ? i : best;
+            bestScore = higher ? score : bestScore;
         }
         if (best != at) {
             const Move chosen = list.moves[best];
