@@ -3,6 +3,7 @@
 // after their first move or two, so sorting the rest is mostly wasted work.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/move_list.h"
@@ -27,14 +28,22 @@ constexpr uint64_t SELECTED_PICKS = 3;
 // take the earliest of the highest scores among the moves not yet taken and move it up, the
 // others keeping their order; then what is left is sorted stably. Either way the moves come in
 // exactly the sorted order.
+// The list's size and positions in the machine's word: the 32-bit build would otherwise step and
+// test its indexes on two words. No list holds more than its capacity.
+inline size_t listSize(const MoveList& list) {
+    return static_cast<size_t>(list.size);
+}
+
 inline Move* nextOrderedMove(MoveList& list) {
-    const uint64_t at = list.index;
-    if (at >= list.size) return nullptr;
+    const uint64_t at64 = list.index;
+    if (at64 >= list.size) return nullptr;
+    const size_t at = static_cast<size_t>(at64);
     if (at < SELECTED_PICKS) {
-        uint64_t best = at;
+        const size_t size = listSize(list);
+        size_t best = at;
         int32_t bestScore = list.moves[at].score;
         // Without a branch on the comparison: scores come in no order a predictor could learn.
-        for (uint64_t i = at + 1; i < list.size; ++i) {
+        for (size_t i = at + 1; i < size; ++i) {
             const int32_t score = list.moves[i].score;
             const bool higher = score > bestScore;
             best = higher ? i : best;
@@ -42,7 +51,7 @@ inline Move* nextOrderedMove(MoveList& list) {
         }
         if (best != at) {
             const Move chosen = list.moves[best];
-            for (uint64_t i = best; i > at; --i) list.moves[i] = list.moves[i - 1];
+            for (size_t i = best; i > at; --i) list.moves[i] = list.moves[i - 1];
             list.moves[at] = chosen;
         }
     } else if (at == SELECTED_PICKS) {

@@ -68,7 +68,8 @@ void scoreInteriorMoves(MoveList& l, const Board& board, const Evaluator& evalua
     const bool hasIid = isMove(iidMove);
     const bool hasHash = isMove(hashMove);
     const int32_t* row = evaluator.pieceValueRow(board);
-    for (uint64_t i = 0; i < l.size; ++i) {
+    const size_t size = listSize(l);
+    for (size_t i = 0; i < size; ++i) {
         Move& move = l.moves[i];
 
         const Piece victim = pieceOn(board, move.to);
@@ -112,7 +113,8 @@ void scoreInteriorMoves(MoveList& l, const Board& board, const Evaluator& evalua
 
 void scoreCaptureMoves(MoveList& l, const Board& board, const Evaluator& evaluator) {
     const int32_t* row = evaluator.pieceValueRow(board);
-    for (uint64_t i = 0; i < l.size; ++i) {
+    const size_t size = listSize(l);
+    for (size_t i = 0; i < size; ++i) {
         Move& move = l.moves[i];
         const Piece victim = pieceOn(board, move.to);
         if (victim != EMPTY) move.score = captureBase(board, evaluator, row, move, victim);
@@ -145,10 +147,11 @@ void sortRemainingMoves(MoveList& l) {
     // Descending and stable: a move only passes those with a strictly lower score, so equal
     // scores keep their generation order. This is the order a bubble sort that swaps only on
     // a strictly greater score ends in, reached with far fewer moves of the records.
-    const uint64_t first = l.index;
-    for (uint64_t i = first + 1; i < l.size; ++i) {
+    const size_t first = static_cast<size_t>(l.index);
+    const size_t size = listSize(l);
+    for (size_t i = first + 1; i < size; ++i) {
         const Move m = l.moves[i];
-        uint64_t j = i;
+        size_t j = i;
         while (j > first && l.moves[j - 1].score < m.score) {
             l.moves[j] = l.moves[j - 1];
             --j;
