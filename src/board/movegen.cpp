@@ -29,17 +29,16 @@ constexpr std::array<Bitboard, 64> straightNeighbours = [] {
     return out;
 }();
 
-using slider_detail::lineAttacks;
+using slider_detail::acrossFiles;
+using slider_detail::alongFile;
 
 // The slider attacks of the board, without the object: the generators call them on tables only.
 inline Bitboard bishopAttacks(Square square, Bitboard occupied) {
-    return slider_detail::lineAttacks(diagonalMask[square], square, occupied) |
-           slider_detail::lineAttacks(antiDiagonalMask[square], square, occupied);
+    return acrossFiles(diagonalMask[square], square, occupied) | acrossFiles(antiDiagonalMask[square], square, occupied);
 }
 
 inline Bitboard rookAttacks(Square square, Bitboard occupied) {
-    return slider_detail::lineAttacks(fileMask[square], square, occupied) |
-           slider_detail::lineAttacks(rankMask[square], square, occupied);
+    return alongFile(square, occupied) | acrossFiles(rankMask[square], square, occupied);
 }
 
 inline int32_t captureType(Piece attacker, Piece victim) {
@@ -243,18 +242,18 @@ bool Board::squareAttacked(Square square, PieceColor attacker, PieceColor viewer
     // A line is worth scanning only when an enemy slider of its kind stands somewhere on it.
     const Bitboard diagonal = (enemy[BISHOP] | enemy[QUEEN]) & diagonalLines[square];
     if (diagonal != 0) {
-        if ((diagonal & diagonalMask[square]) && (lineAttacks(diagonalMask[square], square, occupied) & diagonal)) {
+        if ((diagonal & diagonalMask[square]) && (acrossFiles(diagonalMask[square], square, occupied) & diagonal)) {
             return true;
         }
         if ((diagonal & antiDiagonalMask[square]) &&
-            (lineAttacks(antiDiagonalMask[square], square, occupied) & diagonal)) {
+            (acrossFiles(antiDiagonalMask[square], square, occupied) & diagonal)) {
             return true;
         }
     }
     const Bitboard straight = (enemy[ROOK] | enemy[QUEEN]) & straightLines[square];
     if (straight != 0) {
-        if ((straight & fileMask[square]) && (lineAttacks(fileMask[square], square, occupied) & straight)) return true;
-        if ((straight & rankMask[square]) && (lineAttacks(rankMask[square], square, occupied) & straight)) return true;
+        if ((straight & fileMask[square]) && (alongFile(square, occupied) & straight)) return true;
+        if ((straight & rankMask[square]) && (acrossFiles(rankMask[square], square, occupied) & straight)) return true;
     }
     return false;
 }
@@ -270,11 +269,15 @@ bool Board::kingAttackedAlongLine(Square king, PieceColor enemy, Bitboard fromBi
     if (fromBit & diagonalLines[king]) {
         const Bitboard line = (fromBit & diagonalMask[king]) ? diagonalMask[king] : antiDiagonalMask[king];
         const Bitboard sliders = (enemyPieces[BISHOP] | enemyPieces[QUEEN]) & line;
-        return sliders != 0 && (lineAttacks(line, king, occupancy()) & sliders) != 0;
+        return sliders != 0 && (acrossFiles(line, king, occupancy()) & sliders) != 0;
     }
-    const Bitboard line = (fromBit & fileMask[king]) ? fileMask[king] : rankMask[king];
-    const Bitboard sliders = (enemyPieces[ROOK] | enemyPieces[QUEEN]) & line;
-    return sliders != 0 && (lineAttacks(line, king, occupancy()) & sliders) != 0;
+    const Bitboard straight = enemyPieces[ROOK] | enemyPieces[QUEEN];
+    if (fromBit & fileMask[king]) {
+        const Bitboard sliders = straight & fileMask[king];
+        return sliders != 0 && (alongFile(king, occupancy()) & sliders) != 0;
+    }
+    const Bitboard sliders = straight & rankMask[king];
+    return sliders != 0 && (acrossFiles(rankMask[king], king, occupancy()) & sliders) != 0;
 }
 
 bool Board::kingAttackedAfterSlow(PieceColor side) const {

@@ -128,14 +128,6 @@ inline constexpr std::array<Bitboard, 64> queenLines = [] {
     return out;
 }();
 
-// The square and every square above it.
-inline constexpr std::array<Bitboard, 64> upperMask =
-    tables_detail::perSquare([](int, int, int s) { return ~Bitboard(0) << s; });
-
-// Every square below the square.
-inline constexpr std::array<Bitboard, 64> lowerMask =
-    tables_detail::perSquare([](int, int, int s) { return (Bitboard(1) << s) - 1; });
-
 // Squares that must be empty between king and rook, by colour and side.
 inline constexpr Bitboard castleSquares[2][4] = {
     {0, 0x60ULL, 0xEULL, 0},

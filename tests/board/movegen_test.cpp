@@ -53,6 +53,48 @@ TEST(MoveGeneration, SlidingAttacksStopAtTheNearestBlockers) {
     EXPECT_EQ(board.getQueenAttacks(D1), bits({C1, E1, C2, D2, E2}));
 }
 
+// Attacks of a slider found by walking each direction square by square until the first piece.
+static Bitboard walkedAttacks(Square square, Bitboard occupied, const int (*steps)[2]) {
+    Bitboard attacks = 0;
+    for (int d = 0; d < 4; ++d) {
+        for (int f = square % 8 + steps[d][0], r = square / 8 + steps[d][1]; f >= 0 && f < 8 && r >= 0 && r < 8;
+             f += steps[d][0], r += steps[d][1]) {
+            attacks |= squareToBitboard[r * 8 + f];
+            if (occupied & squareToBitboard[r * 8 + f]) break;
+        }
+    }
+    return attacks;
+}
+
+TEST(MoveGeneration, SlidingAttacksMatchARayWalkOnRandomBoards) {
+    static const int diagonalSteps[4][2] = {{1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+    static const int straightSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    const Board board;
+    // Sparse, even and dense boards, the slider's own square set or not: the table schemes
+    // must ignore the square itself, the line's ends and every square off its lines.
+    uint64_t state = 0x9E3779B97F4A7C15ULL;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        Bitboard occupied = next();
+        if (round % 3 == 1) occupied &= next();
+        if (round % 3 == 2) occupied &= next() & next();
+        if (round == 0) occupied = 0;
+        if (round == 1) occupied = ~Bitboard(0);
+        for (Square s = 0; s < 64; ++s) {
+            const Bitboard occ = round % 2 ? occupied | squareToBitboard[s] : occupied & ~squareToBitboard[s];
+            ASSERT_EQ(board.getBishopAttacks(s, occ), walkedAttacks(s, occ, diagonalSteps))
+                << "bishop on " << s << " occupancy " << std::hex << occ;
+            ASSERT_EQ(board.getRookAttacks(s, occ), walkedAttacks(s, occ, straightSteps))
+                << "rook on " << s << " occupancy " << std::hex << occ;
+        }
+    }
+}
+
 TEST(MoveGeneration, PromotionsComeInQueenRookBishopKnightOrder) {
     const Board board = boardFromFen("3r3k/4P3/8/8/8/8/8/K7 w - - 0 1");
     const std::vector<Move> captures = captureMoves(board, WHITE);
