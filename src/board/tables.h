@@ -165,9 +165,22 @@ inline int32_t bitCount(Bitboard b) {
 #else
     // Without the population-count instruction in the target, std::popcount becomes a library
     // call; the evaluation counts sets at every node, so count inline in parallel bit fields.
+#if UINTPTR_MAX <= 0xFFFFFFFFu
+    // On a 32-bit target in its halves: their 4-bit counts (at most 4 each) are added before
+    // the last fold, and the total is gathered by a 32-bit multiplication.
+    uint32_t low = static_cast<uint32_t>(b);
+    uint32_t high = static_cast<uint32_t>(b >> 32);
+    low = low - ((low >> 1) & 0x55555555u);
+    high = high - ((high >> 1) & 0x55555555u);
+    uint32_t nibbles = (low & 0x33333333u) + ((low >> 2) & 0x33333333u) + (high & 0x33333333u) +
+                       ((high >> 2) & 0x33333333u);
+    nibbles = (nibbles & 0x0F0F0F0Fu) + ((nibbles >> 4) & 0x0F0F0F0Fu);
+    return static_cast<int32_t>((nibbles * 0x01010101u) >> 24);
+#else
     b = b - ((b >> 1) & 0x5555555555555555ULL);
     b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
     b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
     return static_cast<int32_t>((b * 0x0101010101010101ULL) >> 56);
+#endif
 #endif
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 
 #include "board_test_util.h"
 
@@ -93,6 +94,28 @@ TEST(MoveGeneration, SlidingAttacksMatchARayWalkOnRandomBoards) {
                 << "rook on " << s << " occupancy " << std::hex << occ;
         }
     }
+}
+
+TEST(BitOperations, CountAndScansAgreeWithTheStandardLibrary) {
+    uint64_t state = 0x2545F4914F6CDD1DULL;
+    for (int round = 0; round < 20000; ++round) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        // Full words, sparse words and single halves, where a split count could go wrong.
+        Bitboard b = state;
+        if (round % 4 == 1) b &= state >> 23;
+        if (round % 4 == 2) b &= 0xFFFFFFFFULL;
+        if (round % 4 == 3) b &= 0xFFFFFFFF00000000ULL;
+        if (round == 0) b = ~Bitboard(0);
+        if (round == 1) b = 0;
+        ASSERT_EQ(bitCount(b), std::popcount(b)) << std::hex << b;
+        if (b != 0) {
+            ASSERT_EQ(bitScanForward(b), std::countr_zero(b));
+            ASSERT_EQ(bitScanReverse(b), 63 - std::countl_zero(b));
+        }
+    }
+    EXPECT_EQ(bitScanForward(0), NO_SQUARE);
 }
 
 TEST(MoveGeneration, PromotionsComeInQueenRookBishopKnightOrder) {
