@@ -311,6 +311,42 @@ inline Bitboard Board::getRookAttacks(Square square, Bitboard occupied) const {
     return slider_detail::alongFile(square, occupied) | slider_detail::acrossFiles(rankMask[square], square, occupied);
 }
 
+// Inline: quiescence asks after every capture whether the mover's king is left attacked, and
+// the call itself cost as much as a third of the test on a 32-bit target.
+inline bool Board::squareAttacked(Square square, PieceColor attacker, PieceColor viewer, Bitboard occupied) const {
+    const Bitboard* enemy = pieces + attacker * 6;
+    if ((knightMoves[square] & enemy[KNIGHT]) | (pawnCaptures[viewer][square] & enemy[PAWN]) |
+        (kingMoves[square] & enemy[KING])) {
+        return true;
+    }
+    // A line is worth scanning only when an enemy slider of its kind stands somewhere on it.
+    const Bitboard diagonal = (enemy[BISHOP] | enemy[QUEEN]) & diagonalLines[square];
+    if (diagonal != 0) {
+        if ((diagonal & diagonalMask[square]) &&
+            (slider_detail::acrossFiles(diagonalMask[square], square, occupied) & diagonal)) {
+            return true;
+        }
+        if ((diagonal & antiDiagonalMask[square]) &&
+            (slider_detail::acrossFiles(antiDiagonalMask[square], square, occupied) & diagonal)) {
+            return true;
+        }
+    }
+    const Bitboard straight = (enemy[ROOK] | enemy[QUEEN]) & straightLines[square];
+    if (straight != 0) {
+        if ((straight & fileMask[square]) && (slider_detail::alongFile(square, occupied) & straight)) return true;
+        if ((straight & rankMask[square]) && (slider_detail::acrossFiles(rankMask[square], square, occupied) & straight)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+inline bool Board::isAttacked(PieceColor color, PieceType type) const {
+    const Bitboard own = pieces[makePiece[color][type]];
+    if (own == 0) return false;
+    return squareAttacked(bitScanForward(own), opponent(color), color, occupancy());
+}
+
 // Outside check, a move other than the king's and other than en passant (two squares emptied)
 // can expose the king only along the line from the king through the square it left, on the far
 // side of it: enemy pieces only lost one, and the near side held no attacker before and holds

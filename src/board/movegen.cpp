@@ -5,18 +5,6 @@
 
 namespace {
 
-constexpr std::array<Bitboard, 64> diagonalLines = [] {
-    std::array<Bitboard, 64> out{};
-    for (int s = 0; s < 64; ++s) out[s] = diagonalMask[s] | antiDiagonalMask[s];
-    return out;
-}();
-
-constexpr std::array<Bitboard, 64> straightLines = [] {
-    std::array<Bitboard, 64> out{};
-    for (int s = 0; s < 64; ++s) out[s] = fileMask[s] | rankMask[s];
-    return out;
-}();
-
 constexpr std::array<Bitboard, 64> diagonalNeighbours = [] {
     std::array<Bitboard, 64> out{};
     for (int s = 0; s < 64; ++s) out[s] = kingMoves[s] & diagonalLines[s];
@@ -231,37 +219,6 @@ inline void fill(const Board& board, MoveList& list, PieceColor color) {
 Bitboard Board::getQueenAttacks(Square square) const {
     const Bitboard occupied = occupancy();
     return bishopAttacks(square, occupied) | rookAttacks(square, occupied);
-}
-
-bool Board::squareAttacked(Square square, PieceColor attacker, PieceColor viewer, Bitboard occupied) const {
-    const Bitboard* enemy = pieces + makePiece[attacker][PAWN];
-    if ((knightMoves[square] & enemy[KNIGHT]) | (pawnCaptures[viewer][square] & enemy[PAWN]) |
-        (kingMoves[square] & enemy[KING])) {
-        return true;
-    }
-    // A line is worth scanning only when an enemy slider of its kind stands somewhere on it.
-    const Bitboard diagonal = (enemy[BISHOP] | enemy[QUEEN]) & diagonalLines[square];
-    if (diagonal != 0) {
-        if ((diagonal & diagonalMask[square]) && (acrossFiles(diagonalMask[square], square, occupied) & diagonal)) {
-            return true;
-        }
-        if ((diagonal & antiDiagonalMask[square]) &&
-            (acrossFiles(antiDiagonalMask[square], square, occupied) & diagonal)) {
-            return true;
-        }
-    }
-    const Bitboard straight = (enemy[ROOK] | enemy[QUEEN]) & straightLines[square];
-    if (straight != 0) {
-        if ((straight & fileMask[square]) && (alongFile(square, occupied) & straight)) return true;
-        if ((straight & rankMask[square]) && (acrossFiles(rankMask[square], square, occupied) & straight)) return true;
-    }
-    return false;
-}
-
-bool Board::isAttacked(PieceColor color, PieceType type) const {
-    const Bitboard own = pieces[makePiece[color][type]];
-    if (own == 0) return false;
-    return squareAttacked(bitScanForward(own), opponent(color), color, occupancy());
 }
 
 bool Board::kingAttackedAlongLine(Square king, PieceColor enemy, Bitboard fromBit) const {

@@ -122,6 +122,19 @@ inline constexpr std::array<std::array<Bitboard, 64>, 2> pawnCaptures = [] {
     return out;
 }();
 
+// The two diagonals through the square, and its file and rank, the square excluded.
+inline constexpr std::array<Bitboard, 64> diagonalLines = [] {
+    std::array<Bitboard, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = diagonalMask[s] | antiDiagonalMask[s];
+    return out;
+}();
+
+inline constexpr std::array<Bitboard, 64> straightLines = [] {
+    std::array<Bitboard, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = fileMask[s] | rankMask[s];
+    return out;
+}();
+
 inline constexpr std::array<Bitboard, 64> queenLines = [] {
     std::array<Bitboard, 64> out{};
     for (int s = 0; s < 64; ++s) out[s] = rankMask[s] | fileMask[s] | diagonalMask[s] | antiDiagonalMask[s];
