@@ -29,12 +29,26 @@ inline Bitboard rookAttacks(Square square, Bitboard occupied) {
     return alongFile(square, occupied) | acrossFiles(rankMask[square], square, occupied);
 }
 
-inline int32_t captureType(Piece attacker, Piece victim) {
+constexpr int32_t captureTypeOf(Piece attacker, Piece victim) {
     const int32_t a = pieceValue[attacker];
     const int32_t v = pieceValue[victim];
     if (a < v) return GOOD_CAPTURE;
     if (a > v) return BAD_CAPTURE;
     return EQUAL_CAPTURE;
+}
+
+// The capture type by attacker and victim, one load per capture; a victim of EMPTY is the pawn
+// taken en passant, which stands elsewhere.
+constexpr std::array<std::array<uint8_t, 16>, 13> captureTypes = [] {
+    std::array<std::array<uint8_t, 16>, 13> out{};
+    for (int a = 0; a < 13; ++a) {
+        for (int v = 0; v < 13; ++v) out[a][v] = static_cast<uint8_t>(captureTypeOf(Piece(a), Piece(v)));
+    }
+    return out;
+}();
+
+inline int32_t captureType(Piece attacker, Piece victim) {
+    return captureTypes[attacker][victim];
 }
 
 // Writes into a list that has room for every move a position can have, without testing it.
