@@ -104,19 +104,14 @@ void appendCaptures(const Board& board, Sink& sink, PieceColor color) {
         if (squareRank[from] == seventh) {
             for (; to; to &= to - 1) addPromotions(sink, from, bitScanForward(to), color, PROMOTION_CAPTURE);
         } else {
-            for (; to; to &= to - 1) {
-                const Square t = bitScanForward(to);
-                sink.add(from, t, EMPTY, captureType(board.squares[from], board.squares[t]));
-            }
+            const Piece pawn = board.squares[from];
+            forEachSquare(to, [&](Square t) { sink.add(from, t, EMPTY, captureType(pawn, board.squares[t])); });
         }
     }
 
     auto addAll = [&](Square from, Bitboard to) {
         const Piece attacker = board.squares[from];
-        for (; to; to &= to - 1) {
-            const Square t = bitScanForward(to);
-            sink.add(from, t, EMPTY, captureType(attacker, board.squares[t]));
-        }
+        forEachSquare(to, [&](Square t) { sink.add(from, t, EMPTY, captureType(attacker, board.squares[t])); });
     };
     for (Bitboard b = own[KNIGHT]; b; b &= b - 1) {
         const Square from = bitScanForward(b);
@@ -178,7 +173,7 @@ void appendNonCaptures(const Board& board, Sink& sink, PieceColor color) {
     }
 
     auto addAll = [&](Square from, Bitboard to) {
-        for (; to; to &= to - 1) sink.add(from, bitScanForward(to), EMPTY, NON_CAPTURE);
+        forEachSquare(to, [&](Square t) { sink.add(from, t, EMPTY, NON_CAPTURE); });
     };
     for (Bitboard b = own[KNIGHT]; b; b &= b - 1) {
         const Square from = bitScanForward(b);

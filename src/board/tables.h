@@ -172,6 +172,21 @@ inline Square bitScanReverse(Bitboard b) {
 #endif
 }
 
+// Visits the squares of the set in ascending order. A 32-bit target walks the two halves
+// apart: clearing and scanning the lowest bit of a 64-bit word there takes a pair of
+// instructions for each half and a branch between them.
+template <typename Visit>
+inline void forEachSquare(Bitboard b, Visit&& visit) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    for (; b; b &= b - 1) visit(static_cast<Square>(std::countr_zero(b)));
+#else
+    for (uint32_t low = static_cast<uint32_t>(b); low; low &= low - 1) visit(static_cast<Square>(std::countr_zero(low)));
+    for (uint32_t high = static_cast<uint32_t>(b >> 32); high; high &= high - 1) {
+        visit(static_cast<Square>(32 + std::countr_zero(high)));
+    }
+#endif
+}
+
 inline int32_t bitCount(Bitboard b) {
 #if defined(__POPCNT__)
     return std::popcount(b);

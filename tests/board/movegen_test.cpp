@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <bit>
+#include <vector>
 
 #include "board_test_util.h"
 
@@ -96,7 +97,7 @@ TEST(MoveGeneration, SlidingAttacksMatchARayWalkOnRandomBoards) {
     }
 }
 
-TEST(BitOperations, CountAndScansAgreeWithTheStandardLibrary) {
+TEST(BitOperations, CountScansAndSquareWalkAgreeWithTheStandardLibrary) {
     uint64_t state = 0x2545F4914F6CDD1DULL;
     for (int round = 0; round < 20000; ++round) {
         state ^= state << 13;
@@ -110,6 +111,13 @@ TEST(BitOperations, CountAndScansAgreeWithTheStandardLibrary) {
         if (round == 0) b = ~Bitboard(0);
         if (round == 1) b = 0;
         ASSERT_EQ(bitCount(b), std::popcount(b)) << std::hex << b;
+        std::vector<Square> visited;
+        forEachSquare(b, [&](Square s) { visited.push_back(s); });
+        std::vector<Square> expected;
+        for (Square s = 0; s < 64; ++s) {
+            if (b & squareToBitboard[s]) expected.push_back(s);
+        }
+        ASSERT_EQ(visited, expected) << std::hex << b;
         if (b != 0) {
             ASSERT_EQ(bitScanForward(b), std::countr_zero(b));
             ASSERT_EQ(bitScanReverse(b), 63 - std::countl_zero(b));
