@@ -220,9 +220,15 @@ inline constexpr uint32_t indexOfFile(Bitboard occupied, Square square) {
 }
 
 // Attacks on the first rank from a file, the rank's other squares set as in the index;
-// repeated on every rank, so that a line through the square keeps its own squares of it.
-inline constexpr std::array<std::array<Bitboard, 64>, 8> filledRankAttacks = [] {
-    std::array<std::array<Bitboard, 64>, 8> out{};
+// repeated on every rank, so that a line through the square keeps its own squares of it. A
+// 32-bit target keeps one half, which serves for both.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using FilledRank = Bitboard;
+#else
+using FilledRank = uint32_t;
+#endif
+inline constexpr std::array<std::array<FilledRank, 64>, 8> filledRankAttacks = [] {
+    std::array<std::array<FilledRank, 64>, 8> out{};
     for (int file = 0; file < 8; ++file) {
         for (uint32_t index = 0; index < 64; ++index) {
             const uint32_t occupied = index << 1;
@@ -235,7 +241,7 @@ inline constexpr std::array<std::array<Bitboard, 64>, 8> filledRankAttacks = [] 
                 attacks |= 1u << f;
                 if (occupied & (1u << f)) break;
             }
-            out[file][index] = Bitboard(attacks) * FILE_A_SQUARES;
+            out[file][index] = static_cast<FilledRank>(Bitboard(attacks) * FILE_A_SQUARES);
         }
     }
     return out;
@@ -284,7 +290,16 @@ static_assert(fileIndexIsExact);
 
 // Attacks along a rank or diagonal through the square (the mask of that line, the square excluded).
 inline Bitboard acrossFiles(Bitboard line, Square square, Bitboard occupied) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
     return line & filledRankAttacks[square & 7][indexByFile(occupied & line)];
+#else
+    // indexByFile spelt out in halves, whose line halves then also mask the answer.
+    const uint32_t lineLow = static_cast<uint32_t>(line);
+    const uint32_t lineHigh = static_cast<uint32_t>(line >> 32);
+    const uint32_t folded = (static_cast<uint32_t>(occupied) & lineLow) | (static_cast<uint32_t>(occupied >> 32) & lineHigh);
+    const uint32_t filled = filledRankAttacks[square & 7][(folded * 0x02020202u) >> 26];
+    return (Bitboard(lineHigh & filled) << 32) | (lineLow & filled);
+#endif
 }
 
 inline Bitboard alongFile(Square square, Bitboard occupied) {
