@@ -186,31 +186,180 @@ inline constexpr uint32_t KING_PIECES = (1u << WHITE_KING) | (1u << BLACK_KING);
 
 namespace slider_detail {
 
-inline constexpr Bitboard HIGHEST_BIT = Bitboard(1) << 63;
+// Slider attacks are looked up one line at a time in small tables (8 KB together, so they stay
+// in the first-level cache next to the search's own tables): the six inner squares of the line
+// are gathered into an index by one multiplication, and the table gives the attacks from the
+// square's place on the line for that occupancy. The gathering is done in 32-bit halves on a
+// 32-bit target, where a 64-bit multiplication and shift take several instructions.
 
-// Attacks along one line mask through the square, from the nearest blocker below to the nearest
-// blocker above, both included; the edges stand in for missing blockers. With no blocker at all
-// the range covers the whole board, which gives the whole line.
-inline Bitboard lineAttacks(Bitboard line, Square square, Bitboard occupied) {
-    const Bitboard blockers = occupied & line;
-    const Bitboard above = (blockers & upperMask[square]) | HIGHEST_BIT;
-    const Bitboard below = (blockers & lowerMask[square]) | 1;
-    const Bitboard hiBit = above & (0 - above);
-    const Bitboard loBit = squareToBitboard[bitScanReverse(below)];
-    return line & ((hiBit << 1) - loBit);
+constexpr Bitboard FILE_A_SQUARES = 0x0101010101010101ULL;
+
+// A rank or a diagonal meets every file at most once, so its squares can be gathered by file:
+// bits 0-5 of the index are the occupancy of files b-g on the line.
+inline constexpr uint32_t indexByFile(Bitboard onLine) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    return static_cast<uint32_t>((onLine * 0x0202020202020202ULL) >> 58);
+#else
+    // Ranks r and r + 4 of the line lie on different files, so the halves fold into one word.
+    const uint32_t folded = static_cast<uint32_t>(onLine) | static_cast<uint32_t>(onLine >> 32);
+    return (folded * 0x02020202u) >> 26;
+#endif
+}
+
+// The six inner squares of the file (ranks 2-7), as an index whose bit order only the table
+// below needs to know.
+inline constexpr uint32_t indexOfFile(Bitboard occupied, Square square) {
+    const int file = square & 7;
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    return static_cast<uint32_t>((((occupied >> file) & 0x0001010101010100ULL) * 0x0004081020408000ULL) >> 58);
+#else
+    const uint32_t low = (static_cast<uint32_t>(occupied) >> file) & 0x01010100u;
+    const uint32_t high = (static_cast<uint32_t>(occupied >> 32) >> file) & 0x00010101u;
+    return ((low * 0x01020408u) >> 25) | ((high * 0x01020408u) >> 21);
+#endif
+}
+
+// Attacks on the first rank from a file, the rank's other squares set as in the index;
+// repeated on every rank, so that a line through the square keeps its own squares of it. A
+// 32-bit target keeps one half, which serves for both.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using FilledRank = Bitboard;
+#else
+using FilledRank = uint32_t;
+#endif
+inline constexpr std::array<std::array<FilledRank, 64>, 8> filledRankAttacks = [] {
+    std::array<std::array<FilledRank, 64>, 8> out{};
+    for (int file = 0; file < 8; ++file) {
+        for (uint32_t index = 0; index < 64; ++index) {
+            const uint32_t occupied = index << 1;
+            uint32_t attacks = 0;
+            for (int f = file + 1; f < 8; ++f) {
+                attacks |= 1u << f;
+                if (occupied & (1u << f)) break;
+            }
+            for (int f = file - 1; f >= 0; --f) {
+                attacks |= 1u << f;
+                if (occupied & (1u << f)) break;
+            }
+            out[file][index] = static_cast<FilledRank>(Bitboard(attacks) * FILE_A_SQUARES);
+        }
+    }
+    return out;
+}();
+
+// Attacks on file a from a rank, for each inner occupancy of the file, under its index.
+inline constexpr std::array<std::array<Bitboard, 64>, 8> fileAAttacks = [] {
+    std::array<std::array<Bitboard, 64>, 8> out{};
+    for (int rank = 0; rank < 8; ++rank) {
+        for (uint32_t inner = 0; inner < 64; ++inner) {
+            Bitboard occupied = 0;
+            for (int r = 1; r < 7; ++r) {
+                if (inner & (1u << (r - 1))) occupied |= Bitboard(1) << (8 * r);
+            }
+            Bitboard attacks = 0;
+            for (int r = rank + 1; r < 8; ++r) {
+                attacks |= Bitboard(1) << (8 * r);
+                if (occupied & (Bitboard(1) << (8 * r))) break;
+            }
+            for (int r = rank - 1; r >= 0; --r) {
+                attacks |= Bitboard(1) << (8 * r);
+                if (occupied & (Bitboard(1) << (8 * r))) break;
+            }
+            out[rank][indexOfFile(occupied, A1)] = attacks;
+        }
+    }
+    return out;
+}();
+
+// The file index must tell all 64 inner occupancies apart, whatever stands on the file's ends
+// and on the other files.
+inline constexpr bool fileIndexIsExact = [] {
+    bool seen[64] = {};
+    for (uint32_t inner = 0; inner < 64; ++inner) {
+        Bitboard occupied = 0;
+        for (int r = 1; r < 7; ++r) {
+            if (inner & (1u << (r - 1))) occupied |= Bitboard(1) << (8 * r);
+        }
+        const uint32_t index = indexOfFile(occupied, A1);
+        if (index >= 64 || seen[index] || indexOfFile(occupied | ~0x0001010101010100ULL, A1) != index) return false;
+        seen[index] = true;
+    }
+    return true;
+}();
+static_assert(fileIndexIsExact);
+
+// Attacks along a rank or diagonal through the square (the mask of that line, the square excluded).
+inline Bitboard acrossFiles(Bitboard line, Square square, Bitboard occupied) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    return line & filledRankAttacks[square & 7][indexByFile(occupied & line)];
+#else
+    // indexByFile spelt out in halves, whose line halves then also mask the answer.
+    const uint32_t lineLow = static_cast<uint32_t>(line);
+    const uint32_t lineHigh = static_cast<uint32_t>(line >> 32);
+    const uint32_t folded = (static_cast<uint32_t>(occupied) & lineLow) | (static_cast<uint32_t>(occupied >> 32) & lineHigh);
+    const uint32_t filled = filledRankAttacks[square & 7][(folded * 0x02020202u) >> 26];
+    return (Bitboard(lineHigh & filled) << 32) | (lineLow & filled);
+#endif
+}
+
+inline Bitboard alongFile(Square square, Bitboard occupied) {
+    const Bitboard onFileA = fileAAttacks[square >> 3][indexOfFile(occupied, square)];
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    return onFileA << (square & 7);
+#else
+    // Each half of file a stays inside its half when moved to another file.
+    const uint32_t low = static_cast<uint32_t>(onFileA) << (square & 7);
+    const uint32_t high = static_cast<uint32_t>(onFileA >> 32) << (square & 7);
+    return (Bitboard(high) << 32) | low;
+#endif
 }
 
 }  // namespace slider_detail
 
 // Inline because evaluation and generation call them in their inner loops.
 inline Bitboard Board::getBishopAttacks(Square square, Bitboard occupied) const {
-    return slider_detail::lineAttacks(diagonalMask[square], square, occupied) |
-           slider_detail::lineAttacks(antiDiagonalMask[square], square, occupied);
+    return slider_detail::acrossFiles(diagonalMask[square], square, occupied) |
+           slider_detail::acrossFiles(antiDiagonalMask[square], square, occupied);
 }
 
 inline Bitboard Board::getRookAttacks(Square square, Bitboard occupied) const {
-    return slider_detail::lineAttacks(fileMask[square], square, occupied) |
-           slider_detail::lineAttacks(rankMask[square], square, occupied);
+    return slider_detail::alongFile(square, occupied) | slider_detail::acrossFiles(rankMask[square], square, occupied);
+}
+
+// Inline: quiescence asks after every capture whether the mover's king is left attacked, and
+// the call itself cost as much as a third of the test on a 32-bit target.
+inline bool Board::squareAttacked(Square square, PieceColor attacker, PieceColor viewer, Bitboard occupied) const {
+    const Bitboard* enemy = pieces + attacker * 6;
+    if ((knightMoves[square] & enemy[KNIGHT]) | (pawnCaptures[viewer][square] & enemy[PAWN]) |
+        (kingMoves[square] & enemy[KING])) {
+        return true;
+    }
+    // A line is worth scanning only when an enemy slider of its kind stands somewhere on it.
+    const Bitboard diagonal = (enemy[BISHOP] | enemy[QUEEN]) & diagonalLines[square];
+    if (diagonal != 0) {
+        if ((diagonal & diagonalMask[square]) &&
+            (slider_detail::acrossFiles(diagonalMask[square], square, occupied) & diagonal)) {
+            return true;
+        }
+        if ((diagonal & antiDiagonalMask[square]) &&
+            (slider_detail::acrossFiles(antiDiagonalMask[square], square, occupied) & diagonal)) {
+            return true;
+        }
+    }
+    const Bitboard straight = (enemy[ROOK] | enemy[QUEEN]) & straightLines[square];
+    if (straight != 0) {
+        if ((straight & fileMask[square]) && (slider_detail::alongFile(square, occupied) & straight)) return true;
+        if ((straight & rankMask[square]) && (slider_detail::acrossFiles(rankMask[square], square, occupied) & straight)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+inline bool Board::isAttacked(PieceColor color, PieceType type) const {
+    const Bitboard own = pieces[makePiece[color][type]];
+    if (own == 0) return false;
+    return squareAttacked(bitScanForward(own), opponent(color), color, occupancy());
 }
 
 // Outside check, a move other than the king's and other than en passant (two squares emptied)

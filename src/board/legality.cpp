@@ -7,7 +7,8 @@
 
 namespace {
 
-using slider_detail::lineAttacks;
+using slider_detail::acrossFiles;
+using slider_detail::alongFile;
 
 // Squares strictly between two squares on one line; empty when they share none.
 constexpr std::array<std::array<Bitboard, 64>, 64> between = [] {
@@ -45,14 +46,14 @@ inline bool attackedFor(const Board& board, Square square, PieceColor side, Bitb
         return true;
     }
     const Bitboard diagonal = (enemy[BISHOP] | enemy[QUEEN]) & keep & (diagonalMask[square] | antiDiagonalMask[square]);
-    if (diagonal != 0 && ((lineAttacks(diagonalMask[square], square, occupied) |
-                           lineAttacks(antiDiagonalMask[square], square, occupied)) &
+    if (diagonal != 0 && ((acrossFiles(diagonalMask[square], square, occupied) |
+                           acrossFiles(antiDiagonalMask[square], square, occupied)) &
                           diagonal)) {
         return true;
     }
     const Bitboard straight = (enemy[ROOK] | enemy[QUEEN]) & keep & (fileMask[square] | rankMask[square]);
     return straight != 0 &&
-           ((lineAttacks(fileMask[square], square, occupied) | lineAttacks(rankMask[square], square, occupied)) &
+           ((alongFile(square, occupied) | acrossFiles(rankMask[square], square, occupied)) &
             straight) != 0;
 }
 

@@ -5,18 +5,6 @@
 
 namespace {
 
-constexpr std::array<Bitboard, 64> diagonalLines = [] {
-    std::array<Bitboard, 64> out{};
-    for (int s = 0; s < 64; ++s) out[s] = diagonalMask[s] | antiDiagonalMask[s];
-    return out;
-}();
-
-constexpr std::array<Bitboard, 64> straightLines = [] {
-    std::array<Bitboard, 64> out{};
-    for (int s = 0; s < 64; ++s) out[s] = fileMask[s] | rankMask[s];
-    return out;
-}();
-
 constexpr std::array<Bitboard, 64> diagonalNeighbours = [] {
     std::array<Bitboard, 64> out{};
     for (int s = 0; s < 64; ++s) out[s] = kingMoves[s] & diagonalLines[s];
@@ -29,25 +17,38 @@ constexpr std::array<Bitboard, 64> straightNeighbours = [] {
     return out;
 }();
 
-using slider_detail::lineAttacks;
+using slider_detail::acrossFiles;
+using slider_detail::alongFile;
 
 // The slider attacks of the board, without the object: the generators call them on tables only.
 inline Bitboard bishopAttacks(Square square, Bitboard occupied) {
-    return slider_detail::lineAttacks(diagonalMask[square], square, occupied) |
-           slider_detail::lineAttacks(antiDiagonalMask[square], square, occupied);
+    return acrossFiles(diagonalMask[square], square, occupied) | acrossFiles(antiDiagonalMask[square], square, occupied);
 }
 
 inline Bitboard rookAttacks(Square square, Bitboard occupied) {
-    return slider_detail::lineAttacks(fileMask[square], square, occupied) |
-           slider_detail::lineAttacks(rankMask[square], square, occupied);
+    return alongFile(square, occupied) | acrossFiles(rankMask[square], square, occupied);
 }
 
-inline int32_t captureType(Piece attacker, Piece victim) {
+constexpr int32_t captureTypeOf(Piece attacker, Piece victim) {
     const int32_t a = pieceValue[attacker];
     const int32_t v = pieceValue[victim];
     if (a < v) return GOOD_CAPTURE;
     if (a > v) return BAD_CAPTURE;
     return EQUAL_CAPTURE;
+}
+
+// The capture type by attacker and victim, one load per capture; a victim of EMPTY is the pawn
+// taken en passant, which stands elsewhere.
+constexpr std::array<std::array<uint8_t, 16>, 13> captureTypes = [] {
+    std::array<std::array<uint8_t, 16>, 13> out{};
+    for (int a = 0; a < 13; ++a) {
+        for (int v = 0; v < 13; ++v) out[a][v] = static_cast<uint8_t>(captureTypeOf(Piece(a), Piece(v)));
+    }
+    return out;
+}();
+
+inline int32_t captureType(Piece attacker, Piece victim) {
+    return captureTypes[attacker][victim];
 }
 
 // Writes into a list that has room for every move a position can have, without testing it.
@@ -103,19 +104,14 @@ void appendCaptures(const Board& board, Sink& sink, PieceColor color) {
         if (squareRank[from] == seventh) {
             for (; to; to &= to - 1) addPromotions(sink, from, bitScanForward(to), color, PROMOTION_CAPTURE);
         } else {
-            for (; to; to &= to - 1) {
-                const Square t = bitScanForward(to);
-                sink.add(from, t, EMPTY, captureType(board.squares[from], board.squares[t]));
-            }
+            const Piece pawn = board.squares[from];
+            forEachSquare(to, [&](Square t) { sink.add(from, t, EMPTY, captureType(pawn, board.squares[t])); });
         }
     }
 
     auto addAll = [&](Square from, Bitboard to) {
         const Piece attacker = board.squares[from];
-        for (; to; to &= to - 1) {
-            const Square t = bitScanForward(to);
-            sink.add(from, t, EMPTY, captureType(attacker, board.squares[t]));
-        }
+        forEachSquare(to, [&](Square t) { sink.add(from, t, EMPTY, captureType(attacker, board.squares[t])); });
     };
     for (Bitboard b = own[KNIGHT]; b; b &= b - 1) {
         const Square from = bitScanForward(b);
@@ -177,7 +173,7 @@ void appendNonCaptures(const Board& board, Sink& sink, PieceColor color) {
     }
 
     auto addAll = [&](Square from, Bitboard to) {
-        for (; to; to &= to - 1) sink.add(from, bitScanForward(to), EMPTY, NON_CAPTURE);
+        forEachSquare(to, [&](Square t) { sink.add(from, t, EMPTY, NON_CAPTURE); });
     };
     for (Bitboard b = own[KNIGHT]; b; b &= b - 1) {
         const Square from = bitScanForward(b);
@@ -234,47 +230,20 @@ Bitboard Board::getQueenAttacks(Square square) const {
     return bishopAttacks(square, occupied) | rookAttacks(square, occupied);
 }
 
-bool Board::squareAttacked(Square square, PieceColor attacker, PieceColor viewer, Bitboard occupied) const {
-    const Bitboard* enemy = pieces + makePiece[attacker][PAWN];
-    if ((knightMoves[square] & enemy[KNIGHT]) | (pawnCaptures[viewer][square] & enemy[PAWN]) |
-        (kingMoves[square] & enemy[KING])) {
-        return true;
-    }
-    // A line is worth scanning only when an enemy slider of its kind stands somewhere on it.
-    const Bitboard diagonal = (enemy[BISHOP] | enemy[QUEEN]) & diagonalLines[square];
-    if (diagonal != 0) {
-        if ((diagonal & diagonalMask[square]) && (lineAttacks(diagonalMask[square], square, occupied) & diagonal)) {
-            return true;
-        }
-        if ((diagonal & antiDiagonalMask[square]) &&
-            (lineAttacks(antiDiagonalMask[square], square, occupied) & diagonal)) {
-            return true;
-        }
-    }
-    const Bitboard straight = (enemy[ROOK] | enemy[QUEEN]) & straightLines[square];
-    if (straight != 0) {
-        if ((straight & fileMask[square]) && (lineAttacks(fileMask[square], square, occupied) & straight)) return true;
-        if ((straight & rankMask[square]) && (lineAttacks(rankMask[square], square, occupied) & straight)) return true;
-    }
-    return false;
-}
-
-bool Board::isAttacked(PieceColor color, PieceType type) const {
-    const Bitboard own = pieces[makePiece[color][type]];
-    if (own == 0) return false;
-    return squareAttacked(bitScanForward(own), opponent(color), color, occupancy());
-}
-
 bool Board::kingAttackedAlongLine(Square king, PieceColor enemy, Bitboard fromBit) const {
     const Bitboard* enemyPieces = pieces + makePiece[enemy][PAWN];
     if (fromBit & diagonalLines[king]) {
         const Bitboard line = (fromBit & diagonalMask[king]) ? diagonalMask[king] : antiDiagonalMask[king];
         const Bitboard sliders = (enemyPieces[BISHOP] | enemyPieces[QUEEN]) & line;
-        return sliders != 0 && (lineAttacks(line, king, occupancy()) & sliders) != 0;
+        return sliders != 0 && (acrossFiles(line, king, occupancy()) & sliders) != 0;
     }
-    const Bitboard line = (fromBit & fileMask[king]) ? fileMask[king] : rankMask[king];
-    const Bitboard sliders = (enemyPieces[ROOK] | enemyPieces[QUEEN]) & line;
-    return sliders != 0 && (lineAttacks(line, king, occupancy()) & sliders) != 0;
+    const Bitboard straight = enemyPieces[ROOK] | enemyPieces[QUEEN];
+    if (fromBit & fileMask[king]) {
+        const Bitboard sliders = straight & fileMask[king];
+        return sliders != 0 && (alongFile(king, occupancy()) & sliders) != 0;
+    }
+    const Bitboard sliders = straight & rankMask[king];
+    return sliders != 0 && (acrossFiles(rankMask[king], king, occupancy()) & sliders) != 0;
 }
 
 bool Board::kingAttackedAfterSlow(PieceColor side) const {

@@ -122,19 +122,24 @@ inline constexpr std::array<std::array<Bitboard, 64>, 2> pawnCaptures = [] {
     return out;
 }();
 
+// The two diagonals through the square, and its file and rank, the square excluded.
+inline constexpr std::array<Bitboard, 64> diagonalLines = [] {
+    std::array<Bitboard, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = diagonalMask[s] | antiDiagonalMask[s];
+    return out;
+}();
+
+inline constexpr std::array<Bitboard, 64> straightLines = [] {
+    std::array<Bitboard, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = fileMask[s] | rankMask[s];
+    return out;
+}();
+
 inline constexpr std::array<Bitboard, 64> queenLines = [] {
     std::array<Bitboard, 64> out{};
     for (int s = 0; s < 64; ++s) out[s] = rankMask[s] | fileMask[s] | diagonalMask[s] | antiDiagonalMask[s];
     return out;
 }();
-
-// The square and every square above it.
-inline constexpr std::array<Bitboard, 64> upperMask =
-    tables_detail::perSquare([](int, int, int s) { return ~Bitboard(0) << s; });
-
-// Every square below the square.
-inline constexpr std::array<Bitboard, 64> lowerMask =
-    tables_detail::perSquare([](int, int, int s) { return (Bitboard(1) << s) - 1; });
 
 // Squares that must be empty between king and rook, by colour and side.
 inline constexpr Bitboard castleSquares[2][4] = {
@@ -167,15 +172,43 @@ inline Square bitScanReverse(Bitboard b) {
 #endif
 }
 
+// Visits the squares of the set in ascending order. A 32-bit target walks the two halves
+// apart: clearing and scanning the lowest bit of a 64-bit word there takes a pair of
+// instructions for each half and a branch between them.
+template <typename Visit>
+inline void forEachSquare(Bitboard b, Visit&& visit) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    for (; b; b &= b - 1) visit(static_cast<Square>(std::countr_zero(b)));
+#else
+    for (uint32_t low = static_cast<uint32_t>(b); low; low &= low - 1) visit(static_cast<Square>(std::countr_zero(low)));
+    for (uint32_t high = static_cast<uint32_t>(b >> 32); high; high &= high - 1) {
+        visit(static_cast<Square>(32 + std::countr_zero(high)));
+    }
+#endif
+}
+
 inline int32_t bitCount(Bitboard b) {
 #if defined(__POPCNT__)
     return std::popcount(b);
 #else
     // Without the population-count instruction in the target, std::popcount becomes a library
     // call; the evaluation counts sets at every node, so count inline in parallel bit fields.
+#if UINTPTR_MAX <= 0xFFFFFFFFu
+    // On a 32-bit target in its halves: their 4-bit counts (at most 4 each) are added before
+    // the last fold, and the total is gathered by a 32-bit multiplication.
+    uint32_t low = static_cast<uint32_t>(b);
+    uint32_t high = static_cast<uint32_t>(b >> 32);
+    low = low - ((low >> 1) & 0x55555555u);
+    high = high - ((high >> 1) & 0x55555555u);
+    uint32_t nibbles = (low & 0x33333333u) + ((low >> 2) & 0x33333333u) + (high & 0x33333333u) +
+                       ((high >> 2) & 0x33333333u);
+    nibbles = (nibbles & 0x0F0F0F0Fu) + ((nibbles >> 4) & 0x0F0F0F0Fu);
+    return static_cast<int32_t>((nibbles * 0x01010101u) >> 24);
+#else
     b = b - ((b >> 1) & 0x5555555555555555ULL);
     b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
     b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
     return static_cast<int32_t>((b * 0x0101010101010101ULL) >> 56);
+#endif
 #endif
 }

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <vector>
 
 #include "board_test_util.h"
 
@@ -51,6 +53,77 @@ TEST(MoveGeneration, SlidingAttacksStopAtTheNearestBlockers) {
     EXPECT_EQ(board.getRookAttacks(H8, ~Bitboard(0)), bits({G8, H7}));
     // The board's own occupancy: a queen on d1 of the start position sees only its neighbours.
     EXPECT_EQ(board.getQueenAttacks(D1), bits({C1, E1, C2, D2, E2}));
+}
+
+// Attacks of a slider found by walking each direction square by square until the first piece.
+static Bitboard walkedAttacks(Square square, Bitboard occupied, const int (*steps)[2]) {
+    Bitboard attacks = 0;
+    for (int d = 0; d < 4; ++d) {
+        for (int f = square % 8 + steps[d][0], r = square / 8 + steps[d][1]; f >= 0 && f < 8 && r >= 0 && r < 8;
+             f += steps[d][0], r += steps[d][1]) {
+            attacks |= squareToBitboard[r * 8 + f];
+            if (occupied & squareToBitboard[r * 8 + f]) break;
+        }
+    }
+    return attacks;
+}
+
+TEST(MoveGeneration, SlidingAttacksMatchARayWalkOnRandomBoards) {
+    static const int diagonalSteps[4][2] = {{1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+    static const int straightSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    const Board board;
+    // Sparse, even and dense boards, the slider's own square set or not: the table schemes
+    // must ignore the square itself, the line's ends and every square off its lines.
+    uint64_t state = 0x9E3779B97F4A7C15ULL;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        Bitboard occupied = next();
+        if (round % 3 == 1) occupied &= next();
+        if (round % 3 == 2) occupied &= next() & next();
+        if (round == 0) occupied = 0;
+        if (round == 1) occupied = ~Bitboard(0);
+        for (Square s = 0; s < 64; ++s) {
+            const Bitboard occ = round % 2 ? occupied | squareToBitboard[s] : occupied & ~squareToBitboard[s];
+            ASSERT_EQ(board.getBishopAttacks(s, occ), walkedAttacks(s, occ, diagonalSteps))
+                << "bishop on " << s << " occupancy " << std::hex << occ;
+            ASSERT_EQ(board.getRookAttacks(s, occ), walkedAttacks(s, occ, straightSteps))
+                << "rook on " << s << " occupancy " << std::hex << occ;
+        }
+    }
+}
+
+TEST(BitOperations, CountScansAndSquareWalkAgreeWithTheStandardLibrary) {
+    uint64_t state = 0x2545F4914F6CDD1DULL;
+    for (int round = 0; round < 20000; ++round) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        // Full words, sparse words and single halves, where a split count could go wrong.
+        Bitboard b = state;
+        if (round % 4 == 1) b &= state >> 23;
+        if (round % 4 == 2) b &= 0xFFFFFFFFULL;
+        if (round % 4 == 3) b &= 0xFFFFFFFF00000000ULL;
+        if (round == 0) b = ~Bitboard(0);
+        if (round == 1) b = 0;
+        ASSERT_EQ(bitCount(b), std::popcount(b)) << std::hex << b;
+        std::vector<Square> visited;
+        forEachSquare(b, [&](Square s) { visited.push_back(s); });
+        std::vector<Square> expected;
+        for (Square s = 0; s < 64; ++s) {
+            if (b & squareToBitboard[s]) expected.push_back(s);
+        }
+        ASSERT_EQ(visited, expected) << std::hex << b;
+        if (b != 0) {
+            ASSERT_EQ(bitScanForward(b), std::countr_zero(b));
+            ASSERT_EQ(bitScanReverse(b), 63 - std::countl_zero(b));
+        }
+    }
+    EXPECT_EQ(bitScanForward(0), NO_SQUARE);
 }
 
 TEST(MoveGeneration, PromotionsComeInQueenRookBishopKnightOrder) {
