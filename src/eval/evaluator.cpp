@@ -1,5 +1,7 @@
 #include "eval/evaluator.h"
 
+#include <bit>
+
 #include "board/tables.h"
 #include "eval/eval_tables.h"
 
@@ -39,21 +41,7 @@ struct MaterialAndSquares {
     int32_t squares;
 };
 
-// The same sums for the side's pieces other than pawns, in one pass over its men: the square
-// tells the piece, so there is no walk over the six kinds.
-MaterialAndSquares piecesBesidesPawns(const Board& board, PieceColor side, const BlendSlice& slice) {
-    MaterialAndSquares out{0, 0};
-    for (Bitboard b = board.colorPieces[side] & ~board.pieces[makePiece[side][PAWN]]; b; b &= b - 1) {
-        const Square s = bitScanForward(b);
-        const Piece piece = board.squares[s];
-        out.material += slice.material[piece];
-        out.squares += slice.square[piece][s];
-    }
-    return out;
-}
-
-// One pass over the side's pieces for the two blended terms. Material is added piece by piece
-// inside the same loop: the count times the value, without a separate bit count per piece kind.
+// One pass over the side's pieces for the two blended terms, kind by kind.
 MaterialAndSquares materialAndSquares(const Board& board, PieceColor side, const BlendSlice& slice) {
     MaterialAndSquares out{0, 0};
     for (int type = PAWN; type <= KING; ++type) {
@@ -66,6 +54,59 @@ MaterialAndSquares materialAndSquares(const Board& board, PieceColor side, const
         }
     }
     return out;
+}
+
+// Calls f with every member's square. The 32-bit build walks the two halves as 32-bit words,
+// which it clears and scans natively.
+template <class F>
+inline void forEachSquare(Bitboard b, F&& f) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    for (; b; b &= b - 1) f(static_cast<Square>(std::countr_zero(b)));
+#else
+    for (uint32_t low = static_cast<uint32_t>(b); low; low &= low - 1) f(static_cast<Square>(std::countr_zero(low)));
+    for (uint32_t high = static_cast<uint32_t>(b >> 32); high; high &= high - 1)
+        f(static_cast<Square>(32 + std::countr_zero(high)));
+#endif
+}
+
+// What the mobility ceilings need of a man, added up over a side's men in the same pass that sums
+// their values: 1 in the low byte to count it (a side has at most 64), and above it the most
+// squares a man of its kind attacks.
+constexpr uint32_t TALLY_MEN = 0xFF;
+constexpr uint32_t TALLY_SHIFT = 8;
+constexpr uint32_t tallyOf(int type) {
+    const uint32_t reach = type == BISHOP ? BISHOP_REACH : type == ROOK ? ROOK_REACH : type == QUEEN ? QUEEN_REACH : 0;
+    return reach << TALLY_SHIFT | 1;
+}
+constexpr uint32_t manTally[13] = {tallyOf(PAWN),  tallyOf(KNIGHT), tallyOf(BISHOP), tallyOf(ROOK), tallyOf(QUEEN),
+                                   tallyOf(KING),  tallyOf(PAWN),   tallyOf(KNIGHT), tallyOf(BISHOP), tallyOf(ROOK),
+                                   tallyOf(QUEEN), tallyOf(KING),   0};
+
+struct ManSums {
+    int32_t value;     // material plus square values
+    int32_t material;  // when asked for
+    uint32_t tally;    // when asked for
+};
+
+// The men on the given squares, each piece told by its square.
+template <bool withMaterial, bool withTally>
+ManSums sumMen(const Board& board, Bitboard men, const BlendSlice& slice) {
+    ManSums out{0, 0, 0};
+    forEachSquare(men, [&](Square s) {
+        const Piece piece = board.squares[s];
+        out.value += slice.value[piece][s];
+        if constexpr (withMaterial) out.material += slice.material[piece];
+        if constexpr (withTally) out.tally += manTally[piece];
+    });
+    return out;
+}
+
+// The side's pawns, from its pawn set.
+int32_t pawnValues(const Board& board, PieceColor side, const BlendSlice& slice) {
+    const int16_t* values = slice.value[makePiece[side][PAWN]];
+    int32_t sum = 0;
+    forEachSquare(board.pieces[makePiece[side][PAWN]], [&](Square s) { sum += values[s]; });
+    return sum;
 }
 
 int32_t castlingPart(const Board& board, PieceColor side, GameStage stage) {
@@ -104,29 +145,15 @@ int32_t bishopPair(const Board& board, PieceColor side) {
     return (bishops & lightSquares) && (bishops & darkSquares) ? BISHOP_PAIR_BONUS : 0;
 }
 
-// Bit count of a set that usually holds none to two members: one step per member is cheaper
-// than the parallel count.
-int32_t fewCount(Bitboard b) {
-    int32_t n = 0;
-    for (; b; b &= b - 1) ++n;
-    return n;
-}
-
 // The most evalMobility can give a side: a bishop attacks at most 13 squares, a rook 14 and a
-// queen 27, so the counts are at most that sum; no more squares are attacked than counted, each
-// enemy man scores once, and the king zone holds the eight squares around the first king plus
-// any further kings.
-int32_t mobilityCeiling(const Board& board, PieceColor side) {
-    const int32_t reach = BISHOP_REACH * fewCount(board.pieces[makePiece[side][BISHOP]]) +
-                          ROOK_REACH * fewCount(board.pieces[makePiece[side][ROOK]]) +
-                          QUEEN_REACH * fewCount(board.pieces[makePiece[side][QUEEN]]);
+// queen 27, so the counts are at most that sum (its reach); no more squares are attacked than
+// counted, each enemy man scores once, and the king zone holds the eight squares around the
+// first king plus any further kings.
+int32_t mobilityCeiling(int32_t reach, int32_t enemyMen, Bitboard enemyKings) {
     if (reach == 0) return 0;
-    const PieceColor enemy = opponent(side);
-    const int32_t men = bitCount(board.colorPieces[enemy]);
-    const Bitboard kings = board.pieces[makePiece[enemy][KING]];
     int32_t zone = 0;
-    if (kings) zone = (kings & (kings - 1)) ? 7 + bitCount(kings) : 8;
-    return reach + (men < reach ? men : reach) + KING_ZONE_ATTACK * (zone < reach ? zone : reach);
+    if (enemyKings) zone = (enemyKings & (enemyKings - 1)) ? 7 + bitCount(enemyKings) : 8;
+    return reach + (enemyMen < reach ? enemyMen : reach) + KING_ZONE_ATTACK * (zone < reach ? zone : reach);
 }
 
 }  // namespace
@@ -149,6 +176,8 @@ Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
         slot.black = black;
         slot.score[WHITE] = pawnPart(board, WHITE);
         slot.score[BLACK] = pawnPart(board, BLACK);
+        slot.count[WHITE] = static_cast<uint8_t>(bitCount(white));
+        slot.count[BLACK] = static_cast<uint8_t>(bitCount(black));
         slot.sliceTag = -1;
     }
     return slot;
@@ -163,49 +192,74 @@ GameStage Evaluator::getGameStage(const Board& board) const {
     return counter <= 16 && men > 27 ? OPENING : MIDDLEGAME;
 }
 
+template <bool withCeilings>
 Evaluator::Settled Evaluator::settledTerms(const Board& board, PieceColor us, PieceColor them) {
     gameStage = getGameStage(board);
+    const bool endgame = gameStage == ENDGAME;
+    const int32_t counter = board.moveCounter;
+    // The pawns' values come with the pawn terms, kept for the blend they were summed at (tag);
+    // a negative counter has no precomputed blend to name and sums them here.
     BlendSlice scratch;
-    const BlendSlice& slice = selectSlice(gameStage, board.moveCounter, scratch);
-    // The pawns' share comes with the pawn terms (but for a negative counter, which has no
-    // precomputed blend to name); the other pieces are summed here.
+    const BlendSlice* slice = &endgameSlice;
+    int32_t tag = 60;
+    if (!endgame && counter < 60) {
+        tag = counter;
+        if (counter >= 0) {
+            slice = &counterSlices[counter];
+        } else {
+            fillBlendSlice(scratch, counter);
+            slice = &scratch;
+        }
+    }
     PawnEntry& pawns = pawnTerms(board);
-    const bool pawnsCached = &slice != &scratch;
-    MaterialAndSquares ours = pawnsCached ? piecesBesidesPawns(board, us, slice) : materialAndSquares(board, us, slice);
-    MaterialAndSquares theirs =
-        pawnsCached ? piecesBesidesPawns(board, them, slice) : materialAndSquares(board, them, slice);
-    if (pawnsCached) {
-        const int32_t tag = &slice == &endgameSlice ? 60 : board.moveCounter;
+    const Bitboard ourMen = board.colorPieces[us] & ~board.pieces[makePiece[us][PAWN]];
+    const Bitboard theirMen = board.colorPieces[them] & ~board.pieces[makePiece[them][PAWN]];
+    ManSums ours;
+    ManSums theirs;
+    if (endgame) {
+        ours = sumMen<true, withCeilings>(board, ourMen, *slice);
+        theirs = sumMen<true, withCeilings>(board, theirMen, *slice);
+    } else {
+        ours = sumMen<false, withCeilings>(board, ourMen, *slice);
+        theirs = sumMen<false, withCeilings>(board, theirMen, *slice);
+    }
+    int32_t ourPawns;
+    int32_t theirPawns;
+    if (tag >= 0) {
         if (pawns.sliceTag != tag) {
-            for (PieceColor side : {WHITE, BLACK}) {
-                const Piece pawn = makePiece[side][PAWN];
-                int32_t material = 0;
-                int32_t squares = 0;
-                for (Bitboard b = board.pieces[pawn]; b; b &= b - 1) {
-                    material += slice.material[pawn];
-                    squares += slice.square[pawn][bitScanForward(b)];
-                }
-                pawns.material[side] = material;
-                pawns.squares[side] = squares;
-            }
+            pawns.values[WHITE] = pawnValues(board, WHITE, *slice);
+            pawns.values[BLACK] = pawnValues(board, BLACK, *slice);
             pawns.sliceTag = tag;
         }
-        ours.material += pawns.material[us];
-        ours.squares += pawns.squares[us];
-        theirs.material += pawns.material[them];
-        theirs.squares += pawns.squares[them];
+        ourPawns = pawns.values[us];
+        theirPawns = pawns.values[them];
+    } else {
+        ourPawns = pawnValues(board, us, *slice);
+        theirPawns = pawnValues(board, them, *slice);
     }
 
-    const int32_t material = ours.material - theirs.material;
+    Settled out;
+    if (endgame)
+        out.material = ours.material + pawns.count[us] * slice->material[makePiece[us][PAWN]] - theirs.material -
+                       pawns.count[them] * slice->material[makePiece[them][PAWN]];
     const int32_t kingAndPawns = castlingPart(board, us, gameStage) + pawns.score[us] -
                                  castlingPart(board, them, gameStage) - pawns.score[them];
-    return Settled{material + (ours.squares - theirs.squares) + kingAndPawns, material};
+    out.score = (ours.value + ourPawns) - (theirs.value + theirPawns) + kingAndPawns;
+    if constexpr (withCeilings) {
+        const int32_t ourCount = static_cast<int32_t>(ours.tally & TALLY_MEN) + pawns.count[us];
+        const int32_t theirCount = static_cast<int32_t>(theirs.tally & TALLY_MEN) + pawns.count[them];
+        out.ceiling[0] = mobilityCeiling(static_cast<int32_t>(ours.tally >> TALLY_SHIFT), theirCount,
+                                         board.pieces[makePiece[them][KING]]);
+        out.ceiling[1] = mobilityCeiling(static_cast<int32_t>(theirs.tally >> TALLY_SHIFT), ourCount,
+                                         board.pieces[makePiece[us][KING]]);
+    }
+    return out;
 }
 
 int32_t Evaluator::evaluate(const Board& board) {
     const PieceColor us = board.sideToMove == BLACK ? BLACK : WHITE;
     const PieceColor them = opponent(us);
-    const Settled settled = settledTerms(board, us, them);
+    const Settled settled = settledTerms<false>(board, us, them);
     if (gameStage == ENDGAME && (settled.material > LAZY_MARGIN || settled.material < -LAZY_MARGIN))
         return settled.score;
 
@@ -255,15 +309,15 @@ int32_t Evaluator::evaluateInWindow(const Board& board, int32_t alpha, int32_t b
 
     const PieceColor them = opponent(us);
     EvalEntry fresh;
-    const Settled settled = settledTerms(board, us, them);
+    const Settled settled = settledTerms<true>(board, us, them);
     fresh.stage = static_cast<uint8_t>(gameStage);
     fresh.lazy = gameStage == ENDGAME && (settled.material > LAZY_MARGIN || settled.material < -LAZY_MARGIN);
     if (fresh.lazy) {
         fresh.base = settled.score;
     } else {
         fresh.base = settled.score + (bishopPair(board, us) - bishopPair(board, them));
-        fresh.ceiling[0] = static_cast<uint16_t>(mobilityCeiling(board, us));
-        fresh.ceiling[1] = static_cast<uint16_t>(mobilityCeiling(board, them));
+        fresh.ceiling[0] = static_cast<uint16_t>(settled.ceiling[0]);
+        fresh.ceiling[1] = static_cast<uint16_t>(settled.ceiling[1]);
     }
     fresh.mobility[0] = fresh.mobility[1] = -1;
     for (int k = 0; k < 4; ++k) fresh.planes[k] = planes[k];

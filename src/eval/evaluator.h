@@ -58,9 +58,9 @@ public:
         Bitboard white;
         Bitboard black;
         int32_t score[2];
-        int32_t material[2];
-        int32_t squares[2];
+        int32_t values[2];  // material plus square values of each side's pawns
         int32_t sliceTag;
+        uint8_t count[2];   // each side's pawns, for the mobility ceilings
     };
     static constexpr uint32_t PAWN_CACHE_BITS = 12;
 
@@ -86,8 +86,12 @@ public:
 private:
     struct Settled {
         int32_t score;     // every term but mobility and the bishop pair
-        int32_t material;  // the material difference, which decides the endgame cut-off
+        int32_t material;  // the material difference, which decides the endgame cut-off; only
+                           // summed in the endgame stage, the only one that asks for it
+        int32_t ceiling[2];  // the mobility ceilings of the side to move and of the other side
     };
+    // The ceilings are only worked out when asked for: evaluate has no use for them.
+    template <bool withCeilings>
     Settled settledTerms(const Board& board, PieceColor us, PieceColor them);
 
     // A slot holds the terms of exactly the sets it names; a zeroed slot names two empty sets,
