@@ -178,7 +178,7 @@ Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
         slot.score[BLACK] = pawnPart(board, BLACK);
         slot.count[WHITE] = static_cast<uint8_t>(bitCount(white));
         slot.count[BLACK] = static_cast<uint8_t>(bitCount(black));
-        slot.sliceTag = -1;
+        for (int8_t& tag : slot.tag) tag = -1;
     }
     return slot;
 }
@@ -223,19 +223,17 @@ Evaluator::Settled Evaluator::settledTerms(const Board& board, PieceColor us, Pi
         ours = sumMen<false, withCeilings>(board, ourMen, *slice);
         theirs = sumMen<false, withCeilings>(board, theirMen, *slice);
     }
-    int32_t ourPawns;
-    int32_t theirPawns;
+    int32_t pawnBalance;  // white's pawns' values less black's
     if (tag >= 0) {
-        if (pawns.sliceTag != tag) {
-            pawns.values[WHITE] = pawnValues(board, WHITE, *slice);
-            pawns.values[BLACK] = pawnValues(board, BLACK, *slice);
-            pawns.sliceTag = tag;
+        const int32_t way = tag & (PAWN_WAYS - 1);
+        if (pawns.tag[way] != tag) {
+            pawns.values[way] =
+                static_cast<int16_t>(pawnValues(board, WHITE, *slice) - pawnValues(board, BLACK, *slice));
+            pawns.tag[way] = static_cast<int8_t>(tag);
         }
-        ourPawns = pawns.values[us];
-        theirPawns = pawns.values[them];
+        pawnBalance = pawns.values[way];
     } else {
-        ourPawns = pawnValues(board, us, *slice);
-        theirPawns = pawnValues(board, them, *slice);
+        pawnBalance = pawnValues(board, WHITE, *slice) - pawnValues(board, BLACK, *slice);
     }
 
     Settled out;
@@ -244,7 +242,7 @@ Evaluator::Settled Evaluator::settledTerms(const Board& board, PieceColor us, Pi
                        pawns.count[them] * slice->material[makePiece[them][PAWN]];
     const int32_t kingAndPawns = castlingPart(board, us, gameStage) + pawns.score[us] -
                                  castlingPart(board, them, gameStage) - pawns.score[them];
-    out.score = (ours.value + ourPawns) - (theirs.value + theirPawns) + kingAndPawns;
+    out.score = ours.value - theirs.value + (us == WHITE ? pawnBalance : -pawnBalance) + kingAndPawns;
     if constexpr (withCeilings) {
         const int32_t ourCount = static_cast<int32_t>(ours.tally & TALLY_MEN) + pawns.count[us];
         const int32_t theirCount = static_cast<int32_t>(theirs.tally & TALLY_MEN) + pawns.count[them];

@@ -52,15 +52,18 @@ public:
 
     // Pawn-structure terms of both sides, remembered by the two pawn sets that decide them.
     // Most moves of a search leave the pawns alone, so the same sets come back again and again.
-    // The entry also keeps the pawns' blended material and square values for the blend they
-    // were summed at (sliceTag: the counter, 60 for the endgame values).
+    // The entry also keeps the pawns' blended material and square values, white's less black's,
+    // for the last blends they were summed at: a search meets the same pawns at the few counters
+    // of its plies, so way (tag mod 4) holds the sum for its tag (the counter, 60 for the
+    // endgame values; -1 for none). 64 pawns at most, 160 at most each: 16 bits suffice.
+    static constexpr int32_t PAWN_WAYS = 4;
     struct PawnEntry {
         Bitboard white;
         Bitboard black;
         int32_t score[2];
-        int32_t values[2];  // material plus square values of each side's pawns
-        int32_t sliceTag;
-        uint8_t count[2];   // each side's pawns, for the mobility ceilings
+        int16_t values[PAWN_WAYS];
+        int8_t tag[PAWN_WAYS];
+        uint8_t count[2];  // each side's pawns, for the mobility ceilings
     };
     static constexpr uint32_t PAWN_CACHE_BITS = 12;
 
