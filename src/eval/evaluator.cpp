@@ -1,5 +1,6 @@
 #include "eval/evaluator.h"
 
+#include <array>
 #include <bit>
 
 #include "board/tables.h"
@@ -17,11 +18,6 @@ constexpr int32_t LONELY_PAWN_PENALTY = 15;
 constexpr int32_t PASSED_PAWN_BONUS = 20;
 constexpr int32_t BISHOP_PAIR_BONUS = 30;
 constexpr int32_t KING_ZONE_ATTACK = 10;
-
-// The most squares one piece of each kind attacks, from the middle of an empty board.
-constexpr int32_t BISHOP_REACH = 13;
-constexpr int32_t ROOK_REACH = 14;
-constexpr int32_t QUEEN_REACH = 27;
 
 bool isSide(PieceColor side) {
     return side == WHITE || side == BLACK;
@@ -71,16 +67,32 @@ inline void forEachSquare(Bitboard b, F&& f) {
 
 // What the mobility ceilings need of a man, added up over a side's men in the same pass that sums
 // their values: 1 in the low byte to count it (a side has at most 64), and above it the most
-// squares a man of its kind attacks.
+// squares a man of its kind attacks from its square, those it reaches on an empty board.
 constexpr uint32_t TALLY_MEN = 0xFF;
 constexpr uint32_t TALLY_SHIFT = 8;
-constexpr uint32_t tallyOf(int type) {
-    const uint32_t reach = type == BISHOP ? BISHOP_REACH : type == ROOK ? ROOK_REACH : type == QUEEN ? QUEEN_REACH : 0;
-    return reach << TALLY_SHIFT | 1;
-}
-constexpr uint32_t manTally[13] = {tallyOf(PAWN),  tallyOf(KNIGHT), tallyOf(BISHOP), tallyOf(ROOK), tallyOf(QUEEN),
-                                   tallyOf(KING),  tallyOf(PAWN),   tallyOf(KNIGHT), tallyOf(BISHOP), tallyOf(ROOK),
-                                   tallyOf(QUEEN), tallyOf(KING),   0};
+constexpr std::array<std::array<uint32_t, 64>, 13> manTally = [] {
+    std::array<std::array<uint32_t, 64>, 13> out{};
+    for (int piece = WHITE_PAWN; piece <= BLACK_KING; ++piece) {
+        const int type = piece % 6;
+        for (int s = 0; s < 64; ++s) {
+            const Bitboard diagonals = diagonalMask[s] | antiDiagonalMask[s];
+            const Bitboard lines = fileMask[s] | rankMask[s];
+            const int reach = type == BISHOP ? std::popcount(diagonals)
+                              : type == ROOK ? std::popcount(lines)
+                              : type == QUEEN ? std::popcount(diagonals | lines)
+                                              : 0;
+            out[piece][s] = static_cast<uint32_t>(reach) << TALLY_SHIFT | 1;
+        }
+    }
+    return out;
+}();
+
+// The squares around a king, fewer on the edge.
+constexpr std::array<int32_t, 64> kingZoneSize = [] {
+    std::array<int32_t, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = std::popcount(kingMoves[s]);
+    return out;
+}();
 
 struct ManSums {
     int32_t value;     // material plus square values
@@ -96,7 +108,7 @@ ManSums sumMen(const Board& board, Bitboard men, const BlendSlice& slice) {
         const Piece piece = board.squares[s];
         out.value += slice.value[piece][s];
         if constexpr (withMaterial) out.material += slice.material[piece];
-        if constexpr (withTally) out.tally += manTally[piece];
+        if constexpr (withTally) out.tally += manTally[piece][s];
     });
     return out;
 }
@@ -145,14 +157,16 @@ int32_t bishopPair(const Board& board, PieceColor side) {
     return (bishops & lightSquares) && (bishops & darkSquares) ? BISHOP_PAIR_BONUS : 0;
 }
 
-// The most evalMobility can give a side: a bishop attacks at most 13 squares, a rook 14 and a
-// queen 27, so the counts are at most that sum (its reach); no more squares are attacked than
-// counted, each enemy man scores once, and the king zone holds the eight squares around the
-// first king plus any further kings.
+// The most evalMobility can give a side: its pieces attack no more squares than they reach (the
+// bishops' union no more than their sum), so no more than that many enemy men either, and the
+// king zone holds the squares around the first enemy king plus any further kings.
 int32_t mobilityCeiling(int32_t reach, int32_t enemyMen, Bitboard enemyKings) {
     if (reach == 0) return 0;
     int32_t zone = 0;
-    if (enemyKings) zone = (enemyKings & (enemyKings - 1)) ? 7 + bitCount(enemyKings) : 8;
+    if (enemyKings) {
+        zone = kingZoneSize[bitScanForward(enemyKings)];
+        if (enemyKings & (enemyKings - 1)) zone += bitCount(enemyKings) - 1;
+    }
     return reach + (enemyMen < reach ? enemyMen : reach) + KING_ZONE_ATTACK * (zone < reach ? zone : reach);
 }
 

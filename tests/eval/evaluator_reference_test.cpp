@@ -65,15 +65,22 @@ int32_t plainMobility(const Board& board, PieceColor side) {
     return score;
 }
 
+// Each piece attacks at most what it reaches from its square on an empty board, so at most that
+// many enemy men; the zone is the squares around the first enemy king plus the other kings.
 int32_t plainCeiling(const Board& board, PieceColor side) {
-    const int32_t reach = 13 * count(board.pieces[makePiece[side][BISHOP]]) +
-                          14 * count(board.pieces[makePiece[side][ROOK]]) +
-                          27 * count(board.pieces[makePiece[side][QUEEN]]);
+    const Bitboard none = 0;
+    int32_t reach = 0;
+    for (Square s = A1; s <= H8; ++s) {
+        const Piece p = board.squares[s];
+        if (p == makePiece[side][BISHOP]) reach += count(board.getBishopAttacks(s, none));
+        if (p == makePiece[side][ROOK]) reach += count(board.getRookAttacks(s, none));
+        if (p == makePiece[side][QUEEN]) reach += count(board.getBishopAttacks(s, none) | board.getRookAttacks(s, none));
+    }
     if (reach == 0) return 0;
     const PieceColor enemy = opponent(side);
     const int32_t men = count(board.colorPieces[enemy]);
     const Bitboard kings = board.pieces[makePiece[enemy][KING]];
-    const int32_t zone = kings == 0 ? 0 : count(kings) == 1 ? 8 : 7 + count(kings);
+    const int32_t zone = kings == 0 ? 0 : count(kingMoves[std::countr_zero(kings)]) + count(kings) - 1;
     return reach + std::min(men, reach) + 10 * std::min(zone, reach);
 }
 
@@ -117,6 +124,9 @@ const std::vector<int32_t> counters = {std::numeric_limits<int32_t>::min(), -100
 // of an evaluator that has seen every board before.
 void checkBoard(const Board& board, Evaluator& shared, std::mt19937& random, const std::string& what) {
     const Plain plain = plainEvaluation(board);
+    // The ceilings are proven bounds of the mobility they stand for.
+    ASSERT_LE(plain.mobility[0], plain.ceiling[0]) << what;
+    ASSERT_LE(plain.mobility[1], plain.ceiling[1]) << what;
     // Both bounds return before any mobility is counted, so the second finds the first's entry
     // with the ceilings alone.
     Evaluator fresh;
