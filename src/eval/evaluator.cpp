@@ -65,11 +65,16 @@ inline void forEachSquare(Bitboard b, F&& f) {
 #endif
 }
 
-// What the mobility ceilings need of a man, added up over a side's men in the same pass that sums
-// their values: 1 in the low byte to count it (a side has at most 64), and above it the most
-// squares a man of its kind attacks from its square, those it reaches on an empty board.
-constexpr uint32_t TALLY_MEN = 0xFF;
-constexpr uint32_t TALLY_SHIFT = 8;
+// What the windowed evaluation needs of a man besides its value, added up over a side's men in
+// the same pass: a count of the men (bits 0-6: a side has at most 64), the most squares each
+// bishop, rook and queen attacks from its square, those it reaches on an empty board (bits 7-17:
+// at most 64 x 27), and counts of the bishops on light and on dark squares (bits 18-24 and
+// 25-31: at most 32 each), for the mobility ceilings, the game stage and the bishop pair.
+constexpr uint32_t TALLY_MEN = 0x7F;
+constexpr uint32_t TALLY_REACH_SHIFT = 7;
+constexpr uint32_t TALLY_REACH = 0x7FF;
+constexpr uint32_t TALLY_LIGHT_BISHOPS = 0x7Fu << 18;
+constexpr uint32_t TALLY_DARK_BISHOPS = 0x7Fu << 25;
 constexpr std::array<std::array<uint32_t, 64>, 13> manTally = [] {
     std::array<std::array<uint32_t, 64>, 13> out{};
     for (int piece = WHITE_PAWN; piece <= BLACK_KING; ++piece) {
@@ -81,11 +86,14 @@ constexpr std::array<std::array<uint32_t, 64>, 13> manTally = [] {
                               : type == ROOK ? std::popcount(lines)
                               : type == QUEEN ? std::popcount(diagonals | lines)
                                               : 0;
-            out[piece][s] = static_cast<uint32_t>(reach) << TALLY_SHIFT | 1;
+            uint32_t tally = static_cast<uint32_t>(reach) << TALLY_REACH_SHIFT | 1;
+            if (type == BISHOP) tally += (lightSquares >> s & 1) ? 1u << 18 : 1u << 25;
+            out[piece][s] = tally;
         }
     }
     return out;
 }();
+static_assert(64 <= TALLY_MEN && 64 * 27 <= TALLY_REACH && (TALLY_REACH << TALLY_REACH_SHIFT) < (1u << 18));
 
 // The squares around a king, fewer on the edge.
 constexpr std::array<int32_t, 64> kingZoneSize = [] {
@@ -121,18 +129,18 @@ int32_t pawnValues(const Board& board, PieceColor side, const BlendSlice& slice)
     return sum;
 }
 
+// By castled flag, castling rights and whether the opponent has a queen.
+constexpr int8_t castlingScore[2][4][2] = {{{-20, -30}, {0, 0}, {0, 0}, {5, 5}},
+                                           {{20, 30}, {20, 30}, {20, 30}, {20, 30}}};
+static_assert(NO_CASTLE == 0 && BOTH_SIDE_CASTLE == 3);
+
 int32_t castlingPart(const Board& board, PieceColor side, GameStage stage) {
     if (stage == ENDGAME) return 0;
     const bool opponentHasQueen = board.pieces[makePiece[opponent(side)][QUEEN]] != 0;
-    if (board.hasCastled[side]) return opponentHasQueen ? 30 : 20;
-    switch (board.castleRights[side]) {
-        case BOTH_SIDE_CASTLE:
-            return 5;
-        case NO_CASTLE:
-            return opponentHasQueen ? -30 : -20;
-        default:
-            return 0;
-    }
+    const uint32_t rights = static_cast<uint32_t>(board.castleRights[side]);
+    // Rights out of range score as no particular right.
+    if (rights > BOTH_SIDE_CASTLE) return board.hasCastled[side] ? castlingScore[1][0][opponentHasQueen] : 0;
+    return castlingScore[board.hasCastled[side] ? 1 : 0][rights][opponentHasQueen];
 }
 
 int32_t pawnPart(const Board& board, PieceColor side) {
@@ -150,6 +158,11 @@ int32_t pawnPart(const Board& board, PieceColor side) {
         if (!(enemy & passedPawnMask[side][s])) score += PASSED_PAWN_BONUS;
     }
     return score;
+}
+
+// The bonus from a tally of the side's men.
+int32_t bishopPairOf(uint32_t tally) {
+    return (tally & TALLY_LIGHT_BISHOPS) && (tally & TALLY_DARK_BISHOPS) ? BISHOP_PAIR_BONUS : 0;
 }
 
 int32_t bishopPair(const Board& board, PieceColor side) {
@@ -178,22 +191,31 @@ Evaluator::Evaluator()
       evalCache(new EvalEntry[size_t{1} << EVAL_CACHE_BITS]()) {}
 
 
-Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
+namespace {
+
+// Kept out of line: the pawns are nearly always found.
+[[gnu::noinline]] void fillPawnEntry(Evaluator::PawnEntry& slot, const Board& board) {
+    const Bitboard white = board.pieces[WHITE_PAWN];
+    const Bitboard black = board.pieces[BLACK_PAWN];
+    slot.white = white;
+    slot.black = black;
+    slot.score[WHITE] = pawnPart(board, WHITE);
+    slot.score[BLACK] = pawnPart(board, BLACK);
+    slot.count[WHITE] = static_cast<uint8_t>(bitCount(white));
+    slot.count[BLACK] = static_cast<uint8_t>(bitCount(black));
+    for (int8_t& tag : slot.tag) tag = -1;
+}
+
+}  // namespace
+
+inline Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
     const Bitboard white = board.pieces[WHITE_PAWN];
     const Bitboard black = board.pieces[BLACK_PAWN];
     // Folded to 32 bits before mixing: the 32-bit build multiplies 32-bit words natively.
     const uint32_t folded = static_cast<uint32_t>(white) ^ static_cast<uint32_t>(white >> 32) * 0x9E3779B1u ^
                             static_cast<uint32_t>(black) * 0x85EBCA77u ^ static_cast<uint32_t>(black >> 32) * 0xC2B2AE3Du;
     PawnEntry& slot = pawnCache[(folded * 0x27D4EB2Fu) >> (32 - PAWN_CACHE_BITS)];
-    if (slot.white != white || slot.black != black) {
-        slot.white = white;
-        slot.black = black;
-        slot.score[WHITE] = pawnPart(board, WHITE);
-        slot.score[BLACK] = pawnPart(board, BLACK);
-        slot.count[WHITE] = static_cast<uint8_t>(bitCount(white));
-        slot.count[BLACK] = static_cast<uint8_t>(bitCount(black));
-        for (int8_t& tag : slot.tag) tag = -1;
-    }
+    if (slot.white != white || slot.black != black) fillPawnEntry(slot, board);
     return slot;
 }
 
@@ -206,11 +228,14 @@ GameStage Evaluator::getGameStage(const Board& board) const {
     return counter <= 16 && men > 27 ? OPENING : MIDDLEGAME;
 }
 
-template <bool withCeilings>
+template <bool forWindow>
 Evaluator::Settled Evaluator::settledTerms(const Board& board, PieceColor us, PieceColor them) {
-    gameStage = getGameStage(board);
-    const bool endgame = gameStage == ENDGAME;
     const int32_t counter = board.moveCounter;
+    // Only from counter 25 on can the stage be the endgame, which takes the endgame values and
+    // asks for the material; below that the stage waits for the window's tally of the men.
+    const bool stageFirst = !forWindow || counter > 24;
+    if (stageFirst) gameStage = getGameStage(board);
+    const bool endgame = stageFirst && gameStage == ENDGAME;
     // The pawns' values come with the pawn terms, kept for the blend they were summed at (tag);
     // a negative counter has no precomputed blend to name and sums them here.
     BlendSlice scratch;
@@ -231,11 +256,11 @@ Evaluator::Settled Evaluator::settledTerms(const Board& board, PieceColor us, Pi
     ManSums ours;
     ManSums theirs;
     if (endgame) {
-        ours = sumMen<true, withCeilings>(board, ourMen, *slice);
-        theirs = sumMen<true, withCeilings>(board, theirMen, *slice);
+        ours = sumMen<true, forWindow>(board, ourMen, *slice);
+        theirs = sumMen<true, forWindow>(board, theirMen, *slice);
     } else {
-        ours = sumMen<false, withCeilings>(board, ourMen, *slice);
-        theirs = sumMen<false, withCeilings>(board, theirMen, *slice);
+        ours = sumMen<false, forWindow>(board, ourMen, *slice);
+        theirs = sumMen<false, forWindow>(board, theirMen, *slice);
     }
     int32_t pawnBalance;  // white's pawns' values less black's
     if (tag >= 0) {
@@ -251,20 +276,23 @@ Evaluator::Settled Evaluator::settledTerms(const Board& board, PieceColor us, Pi
     }
 
     Settled out;
+    if constexpr (forWindow) {
+        const int32_t ourCount = static_cast<int32_t>(ours.tally & TALLY_MEN) + pawns.count[us];
+        const int32_t theirCount = static_cast<int32_t>(theirs.tally & TALLY_MEN) + pawns.count[them];
+        // The same rule as getGameStage below counter 25, with the men counted in the pass.
+        if (!stageFirst) gameStage = counter <= 16 && ourCount + theirCount > 27 ? OPENING : MIDDLEGAME;
+        out.ceiling[0] = mobilityCeiling(static_cast<int32_t>(ours.tally >> TALLY_REACH_SHIFT & TALLY_REACH),
+                                         theirCount, board.pieces[makePiece[them][KING]]);
+        out.ceiling[1] = mobilityCeiling(static_cast<int32_t>(theirs.tally >> TALLY_REACH_SHIFT & TALLY_REACH),
+                                         ourCount, board.pieces[makePiece[us][KING]]);
+        out.bishopPair = bishopPairOf(ours.tally) - bishopPairOf(theirs.tally);
+    }
     if (endgame)
         out.material = ours.material + pawns.count[us] * slice->material[makePiece[us][PAWN]] - theirs.material -
                        pawns.count[them] * slice->material[makePiece[them][PAWN]];
     const int32_t kingAndPawns = castlingPart(board, us, gameStage) + pawns.score[us] -
                                  castlingPart(board, them, gameStage) - pawns.score[them];
     out.score = ours.value - theirs.value + (us == WHITE ? pawnBalance : -pawnBalance) + kingAndPawns;
-    if constexpr (withCeilings) {
-        const int32_t ourCount = static_cast<int32_t>(ours.tally & TALLY_MEN) + pawns.count[us];
-        const int32_t theirCount = static_cast<int32_t>(theirs.tally & TALLY_MEN) + pawns.count[them];
-        out.ceiling[0] = mobilityCeiling(static_cast<int32_t>(ours.tally >> TALLY_SHIFT), theirCount,
-                                         board.pieces[makePiece[them][KING]]);
-        out.ceiling[1] = mobilityCeiling(static_cast<int32_t>(theirs.tally >> TALLY_SHIFT), ourCount,
-                                         board.pieces[makePiece[us][KING]]);
-    }
     return out;
 }
 
@@ -319,15 +347,17 @@ int32_t Evaluator::evaluateInWindow(const Board& board, int32_t alpha, int32_t b
         return windowedFrom(entry, board, alpha, beta);
     }
 
+    // Filled in place; a board whose state has no byte of its own is evaluated aside.
     const PieceColor them = opponent(us);
-    EvalEntry fresh;
+    EvalEntry aside;
+    EvalEntry& fresh = state != 0 ? entry : aside;
     const Settled settled = settledTerms<true>(board, us, them);
     fresh.stage = static_cast<uint8_t>(gameStage);
     fresh.lazy = gameStage == ENDGAME && (settled.material > LAZY_MARGIN || settled.material < -LAZY_MARGIN);
     if (fresh.lazy) {
         fresh.base = settled.score;
     } else {
-        fresh.base = settled.score + (bishopPair(board, us) - bishopPair(board, them));
+        fresh.base = settled.score + settled.bishopPair;
         fresh.ceiling[0] = static_cast<uint16_t>(settled.ceiling[0]);
         fresh.ceiling[1] = static_cast<uint16_t>(settled.ceiling[1]);
     }
@@ -335,9 +365,7 @@ int32_t Evaluator::evaluateInWindow(const Board& board, int32_t alpha, int32_t b
     for (int k = 0; k < 4; ++k) fresh.planes[k] = planes[k];
     fresh.moveCounter = board.moveCounter;
     fresh.state = state;
-    if (state == 0) return windowedFrom(fresh, board, alpha, beta);
-    entry = fresh;
-    return windowedFrom(entry, board, alpha, beta);
+    return windowedFrom(fresh, board, alpha, beta);
 }
 
 int32_t Evaluator::windowedFrom(EvalEntry& entry, const Board& board, int32_t alpha, int32_t beta) {

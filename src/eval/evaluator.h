@@ -91,10 +91,13 @@ private:
         int32_t score;     // every term but mobility and the bishop pair
         int32_t material;  // the material difference, which decides the endgame cut-off; only
                            // summed in the endgame stage, the only one that asks for it
-        int32_t ceiling[2];  // the mobility ceilings of the side to move and of the other side
+        // For the window only: the mobility ceilings of the side to move and of the other side,
+        // and the bishop pair difference.
+        int32_t ceiling[2];
+        int32_t bishopPair;
     };
-    // The ceilings are only worked out when asked for: evaluate has no use for them.
-    template <bool withCeilings>
+    // The window's variant also tallies what its ceilings and the bishop pair need.
+    template <bool forWindow>
     Settled settledTerms(const Board& board, PieceColor us, PieceColor them);
 
     // A slot holds the terms of exactly the sets it names; a zeroed slot names two empty sets,
