@@ -160,9 +160,9 @@ int32_t pawnPart(const Board& board, PieceColor side) {
     return score;
 }
 
-// The bonus from a tally of the side's men.
-int32_t bishopPairOf(uint32_t tally) {
-    return (tally & TALLY_LIGHT_BISHOPS) && (tally & TALLY_DARK_BISHOPS) ? BISHOP_PAIR_BONUS : 0;
+// Whether a tally of the side's men holds a bishop on each colour: 1 or 0.
+int32_t hasBishopPair(uint32_t tally) {
+    return static_cast<int32_t>(((tally & TALLY_LIGHT_BISHOPS) != 0) & ((tally & TALLY_DARK_BISHOPS) != 0));
 }
 
 int32_t bishopPair(const Board& board, PieceColor side) {
@@ -285,7 +285,7 @@ Evaluator::Settled Evaluator::settledTerms(const Board& board, PieceColor us, Pi
                                          theirCount, board.pieces[makePiece[them][KING]]);
         out.ceiling[1] = mobilityCeiling(static_cast<int32_t>(theirs.tally >> TALLY_REACH_SHIFT & TALLY_REACH),
                                          ourCount, board.pieces[makePiece[us][KING]]);
-        out.bishopPair = bishopPairOf(ours.tally) - bishopPairOf(theirs.tally);
+        out.bishopPair = BISHOP_PAIR_BONUS * (hasBishopPair(ours.tally) - hasBishopPair(theirs.tally));
     }
     if (endgame)
         out.material = ours.material + pawns.count[us] * slice->material[makePiece[us][PAWN]] - theirs.material -
@@ -341,34 +341,36 @@ int32_t Evaluator::evaluateInWindow(const Board& board, int32_t alpha, int32_t b
     Bitboard planes[4];
     planesOf(board, planes);
     EvalEntry& entry = evalSlot(board);
+    // A miss fills the slot in place; a board whose state has no byte of its own is evaluated
+    // aside. One call of windowedFrom for both, so that it inlines.
+    EvalEntry aside;
+    EvalEntry* found = &entry;
     if (state != 0 && entry.state == state && entry.moveCounter == board.moveCounter && entry.planes[0] == planes[0] &&
         entry.planes[1] == planes[1] && entry.planes[2] == planes[2] && entry.planes[3] == planes[3]) {
         gameStage = static_cast<GameStage>(entry.stage);
-        return windowedFrom(entry, board, alpha, beta);
-    }
-
-    // Filled in place; a board whose state has no byte of its own is evaluated aside.
-    const PieceColor them = opponent(us);
-    EvalEntry aside;
-    EvalEntry& fresh = state != 0 ? entry : aside;
-    const Settled settled = settledTerms<true>(board, us, them);
-    fresh.stage = static_cast<uint8_t>(gameStage);
-    fresh.lazy = gameStage == ENDGAME && (settled.material > LAZY_MARGIN || settled.material < -LAZY_MARGIN);
-    if (fresh.lazy) {
-        fresh.base = settled.score;
     } else {
-        fresh.base = settled.score + settled.bishopPair;
-        fresh.ceiling[0] = static_cast<uint16_t>(settled.ceiling[0]);
-        fresh.ceiling[1] = static_cast<uint16_t>(settled.ceiling[1]);
+        if (state == 0) found = &aside;
+        EvalEntry& fresh = *found;
+        const Settled settled = settledTerms<true>(board, us, opponent(us));
+        fresh.stage = static_cast<uint8_t>(gameStage);
+        fresh.lazy = gameStage == ENDGAME && (settled.material > LAZY_MARGIN || settled.material < -LAZY_MARGIN);
+        if (fresh.lazy) {
+            fresh.base = settled.score;
+        } else {
+            fresh.base = settled.score + settled.bishopPair;
+            fresh.ceiling[0] = static_cast<uint16_t>(settled.ceiling[0]);
+            fresh.ceiling[1] = static_cast<uint16_t>(settled.ceiling[1]);
+        }
+        fresh.mobility[0] = fresh.mobility[1] = -1;
+        for (int k = 0; k < 4; ++k) fresh.planes[k] = planes[k];
+        fresh.moveCounter = board.moveCounter;
+        fresh.state = state;
     }
-    fresh.mobility[0] = fresh.mobility[1] = -1;
-    for (int k = 0; k < 4; ++k) fresh.planes[k] = planes[k];
-    fresh.moveCounter = board.moveCounter;
-    fresh.state = state;
-    return windowedFrom(fresh, board, alpha, beta);
+    return windowedFrom(*found, board, alpha, beta);
 }
 
-int32_t Evaluator::windowedFrom(EvalEntry& entry, const Board& board, int32_t alpha, int32_t beta) {
+[[gnu::always_inline]] inline int32_t Evaluator::windowedFrom(EvalEntry& entry, const Board& board, int32_t alpha,
+                                                             int32_t beta) {
     if (entry.lazy) return entry.base;
     const PieceColor us = board.sideToMove == BLACK ? BLACK : WHITE;
     const PieceColor them = opponent(us);
