@@ -52,6 +52,24 @@ MaterialAndSquares materialAndSquares(const Board& board, PieceColor side, const
     return out;
 }
 
+// Bit count without the population-count instruction. The 32-bit build counts the two halves as
+// 32-bit words and adds them before the last steps, instead of every step in register pairs.
+inline int32_t countBits(Bitboard b) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    return bitCount(b);
+#else
+    uint32_t low = static_cast<uint32_t>(b);
+    uint32_t high = static_cast<uint32_t>(b >> 32);
+    low -= (low >> 1) & 0x55555555u;
+    high -= (high >> 1) & 0x55555555u;
+    low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
+    high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
+    uint32_t n = low + high;  // each 4-bit field at most 8
+    n = (n & 0x0F0F0F0Fu) + ((n >> 4) & 0x0F0F0F0Fu);
+    return static_cast<int32_t>((n * 0x01010101u) >> 24);
+#endif
+}
+
 // Calls f with every member's square. The 32-bit build walks the two halves as 32-bit words,
 // which it clears and scans natively.
 template <class F>
@@ -178,7 +196,7 @@ int32_t mobilityCeiling(int32_t reach, int32_t enemyMen, Bitboard enemyKings) {
     int32_t zone = 0;
     if (enemyKings) {
         zone = kingZoneSize[bitScanForward(enemyKings)];
-        if (enemyKings & (enemyKings - 1)) zone += bitCount(enemyKings) - 1;
+        if (enemyKings & (enemyKings - 1)) zone += countBits(enemyKings) - 1;
     }
     return reach + (enemyMen < reach ? enemyMen : reach) + KING_ZONE_ATTACK * (zone < reach ? zone : reach);
 }
@@ -201,8 +219,8 @@ namespace {
     slot.black = black;
     slot.score[WHITE] = pawnPart(board, WHITE);
     slot.score[BLACK] = pawnPart(board, BLACK);
-    slot.count[WHITE] = static_cast<uint8_t>(bitCount(white));
-    slot.count[BLACK] = static_cast<uint8_t>(bitCount(black));
+    slot.count[WHITE] = static_cast<uint8_t>(countBits(white));
+    slot.count[BLACK] = static_cast<uint8_t>(countBits(black));
     for (int8_t& tag : slot.tag) tag = -1;
 }
 
@@ -222,7 +240,7 @@ inline Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
 Evaluator::~Evaluator() = default;
 
 GameStage Evaluator::getGameStage(const Board& board) const {
-    const int32_t men = bitCount(board.occupancy());
+    const int32_t men = countBits(board.occupancy());
     const int32_t counter = board.moveCounter;
     if (counter > 24) return men <= 14 ? ENDGAME : MIDDLEGAME;
     return counter <= 16 && men > 27 ? OPENING : MIDDLEGAME;
@@ -406,29 +424,29 @@ int32_t Evaluator::evalMobility(const Board& board, PieceColor side) const {
     Bitboard bishopAttacks = 0;
     for (Bitboard b = board.pieces[makePiece[side][BISHOP]]; b; b &= b - 1)
         bishopAttacks |= board.getBishopAttacks(bitScanForward(b), occupancy);
-    int32_t score = bitCount(bishopAttacks);
+    int32_t score = countBits(bishopAttacks);
     Bitboard attacked = bishopAttacks;
 
     for (Bitboard b = board.pieces[makePiece[side][ROOK]]; b; b &= b - 1) {
         const Bitboard a = board.getRookAttacks(bitScanForward(b), occupancy);
-        score += bitCount(a);
+        score += countBits(a);
         attacked |= a;
     }
     for (Bitboard b = board.pieces[makePiece[side][QUEEN]]; b; b &= b - 1) {
         const Square s = bitScanForward(b);
         const Bitboard a = board.getBishopAttacks(s, occupancy) | board.getRookAttacks(s, occupancy);
-        score += bitCount(a);
+        score += countBits(a);
         attacked |= a;
     }
     if (!attacked) return score;
 
-    score += bitCount(attacked & board.colorPieces[enemy]);
+    score += countBits(attacked & board.colorPieces[enemy]);
 
     // A side without a king has no king zone to press on.
     const Bitboard kings = board.pieces[makePiece[enemy][KING]];
     if (kings) {
         const Bitboard zone = kingMoves[bitScanForward(kings)] | (kings & (kings - 1));
-        score += KING_ZONE_ATTACK * bitCount(attacked & zone);
+        score += KING_ZONE_ATTACK * countBits(attacked & zone);
     }
     return score;
 }
