@@ -182,7 +182,7 @@ constexpr void fillSlice(BlendSlice& slice, int32_t counter, bool endgameOnly) {
             const int32_t v = endgameOnly ? endgamePieceSquare[p][s]
                                           : blend(openingPieceSquare[p][s], endgamePieceSquare[p][s], counter);
             slice.square[p][s] = static_cast<int16_t>(v);
-            slice.value[p][s] = static_cast<int16_t>(slice.material[p] + v);
+            slice.value[p * 64 + s] = static_cast<int16_t>(slice.material[p] + v);
         }
     }
 }

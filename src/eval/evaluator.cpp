@@ -70,16 +70,16 @@ inline int32_t countBits(Bitboard b) {
 #endif
 }
 
-// Calls f with every member's square. The 32-bit build walks the two halves as 32-bit words,
+// Calls f with every member's square number. The 32-bit build walks the two halves as 32-bit words,
 // which it clears and scans natively.
 template <class F>
 inline void forEachSquare(Bitboard b, F&& f) {
 #if UINTPTR_MAX > 0xFFFFFFFFu
-    for (; b; b &= b - 1) f(static_cast<Square>(std::countr_zero(b)));
+    for (; b; b &= b - 1) f(static_cast<uint32_t>(std::countr_zero(b)));
 #else
-    for (uint32_t low = static_cast<uint32_t>(b); low; low &= low - 1) f(static_cast<Square>(std::countr_zero(low)));
+    for (uint32_t low = static_cast<uint32_t>(b); low; low &= low - 1) f(static_cast<uint32_t>(std::countr_zero(low)));
     for (uint32_t high = static_cast<uint32_t>(b >> 32); high; high &= high - 1)
-        f(static_cast<Square>(32 + std::countr_zero(high)));
+        f(static_cast<uint32_t>(32 + std::countr_zero(high)));
 #endif
 }
 
@@ -93,8 +93,8 @@ constexpr uint32_t TALLY_REACH_SHIFT = 7;
 constexpr uint32_t TALLY_REACH = 0x7FF;
 constexpr uint32_t TALLY_LIGHT_BISHOPS = 0x7Fu << 18;
 constexpr uint32_t TALLY_DARK_BISHOPS = 0x7Fu << 25;
-constexpr std::array<std::array<uint32_t, 64>, 13> manTally = [] {
-    std::array<std::array<uint32_t, 64>, 13> out{};
+constexpr std::array<uint32_t, 13 * 64> manTally = [] {
+    std::array<uint32_t, 13 * 64> out{};
     for (int piece = WHITE_PAWN; piece <= BLACK_KING; ++piece) {
         const int type = piece % 6;
         for (int s = 0; s < 64; ++s) {
@@ -106,7 +106,7 @@ constexpr std::array<std::array<uint32_t, 64>, 13> manTally = [] {
                                               : 0;
             uint32_t tally = static_cast<uint32_t>(reach) << TALLY_REACH_SHIFT | 1;
             if (type == BISHOP) tally += (lightSquares >> s & 1) ? 1u << 18 : 1u << 25;
-            out[piece][s] = tally;
+            out[piece * 64 + s] = tally;
         }
     }
     return out;
@@ -130,20 +130,21 @@ struct ManSums {
 template <bool withMaterial, bool withTally>
 ManSums sumMen(const Board& board, Bitboard men, const BlendSlice& slice) {
     ManSums out{0, 0, 0};
-    forEachSquare(men, [&](Square s) {
-        const Piece piece = board.squares[s];
-        out.value += slice.value[piece][s];
+    forEachSquare(men, [&](uint32_t s) {
+        const size_t piece = static_cast<uint32_t>(board.squares[s]);
+        const size_t entry = piece * 64 + static_cast<size_t>(s);
+        out.value += slice.value[entry];
         if constexpr (withMaterial) out.material += slice.material[piece];
-        if constexpr (withTally) out.tally += manTally[piece][s];
+        if constexpr (withTally) out.tally += manTally[entry];
     });
     return out;
 }
 
 // The side's pawns, from its pawn set.
 int32_t pawnValues(const Board& board, PieceColor side, const BlendSlice& slice) {
-    const int16_t* values = slice.value[makePiece[side][PAWN]];
+    const int16_t* values = &slice.value[makePiece[side][PAWN] * 64];
     int32_t sum = 0;
-    forEachSquare(board.pieces[makePiece[side][PAWN]], [&](Square s) { sum += values[s]; });
+    forEachSquare(board.pieces[makePiece[side][PAWN]], [&](uint32_t s) { sum += values[s]; });
     return sum;
 }
 
