@@ -165,17 +165,16 @@ int32_t castlingPart(const Board& board, PieceColor side, GameStage stage) {
 int32_t pawnPart(const Board& board, PieceColor side) {
     const Bitboard own = board.pieces[makePiece[side][PAWN]];
     const Bitboard enemy = board.pieces[makePiece[opponent(side)][PAWN]];
-    int32_t score = 0;
-    for (Bitboard b = own; b; b &= b - 1) {
-        const Square s = bitScanForward(b);
-        if (centerSquares & squareToBitboard[s]) score += CENTER_PAWN_BONUS;
+    const Bitboard* passedMask = passedPawnMask[side].data();
+    int32_t score = CENTER_PAWN_BONUS * countBits(own & centerSquares);
+    forEachSquare(own, [&](uint32_t s) {
         // The mask of the file's first-rank square covers ranks 2 to 8 of the file, the pawn
         // itself included, so every pawn off the first rank pays this.
         if (own & fileMask[squareFile[s]]) score -= FILE_PAWN_PENALTY;
         // Two separate tests: a neighbouring-file pawn anywhere, and any own pawn next to it.
         if (!((own & adjacentFilesMask[s]) && (own & kingMoves[s]))) score -= LONELY_PAWN_PENALTY;
-        if (!(enemy & passedPawnMask[side][s])) score += PASSED_PAWN_BONUS;
-    }
+        if (!(enemy & passedMask[s])) score += PASSED_PAWN_BONUS;
+    });
     return score;
 }
 
