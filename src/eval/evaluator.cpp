@@ -339,16 +339,17 @@ uint8_t stateOf(const Board& board, PieceColor us) {
                                 (board.hasCastled[BLACK] ? 0x40 : 0));
 }
 
-// Every piece of the board in four bitboards: bit k of (code + 1) on the piece's square, so an
-// empty square is 0 in all four and each code has a pattern of its own.
-void planesOf(const Board& board, Bitboard (&planes)[4]) {
-    for (int k = 0; k < 4; ++k) {
-        Bitboard plane = 0;
-        for (int code = WHITE_PAWN; code <= BLACK_KING; ++code) {
-            if (((code + 1) >> k) & 1) plane |= board.pieces[code];
-        }
-        planes[k] = plane;
-    }
+// Every man of the board in five bitboards: its side's set and the bits of its kind's code, so
+// that each square's pattern tells its piece, and an empty square is in none of them.
+constexpr int32_t PLANES = 5;
+static_assert(sizeof(Evaluator::EvalEntry) == 64, "one cache line per slot");
+void planesOf(const Board& board, Bitboard (&planes)[PLANES]) {
+    const Bitboard* p = board.pieces;
+    planes[0] = board.colorPieces[WHITE];
+    planes[1] = board.colorPieces[BLACK];
+    planes[2] = p[WHITE_KNIGHT] | p[BLACK_KNIGHT] | p[WHITE_QUEEN] | p[BLACK_QUEEN] | p[WHITE_KING] | p[BLACK_KING];
+    planes[3] = p[WHITE_BISHOP] | p[BLACK_BISHOP] | p[WHITE_QUEEN] | p[BLACK_QUEEN];
+    planes[4] = p[WHITE_ROOK] | p[BLACK_ROOK] | p[WHITE_KING] | p[BLACK_KING];
 }
 
 }  // namespace
@@ -356,7 +357,7 @@ void planesOf(const Board& board, Bitboard (&planes)[4]) {
 int32_t Evaluator::evaluateInWindow(const Board& board, int32_t alpha, int32_t beta) {
     const PieceColor us = board.sideToMove == BLACK ? BLACK : WHITE;
     const uint8_t state = stateOf(board, us);
-    Bitboard planes[4];
+    Bitboard planes[PLANES];
     planesOf(board, planes);
     EvalEntry& entry = evalSlot(board);
     // A miss fills the slot in place; a board whose state has no byte of its own is evaluated
@@ -364,7 +365,8 @@ int32_t Evaluator::evaluateInWindow(const Board& board, int32_t alpha, int32_t b
     EvalEntry aside;
     EvalEntry* found = &entry;
     if (state != 0 && entry.state == state && entry.moveCounter == board.moveCounter && entry.planes[0] == planes[0] &&
-        entry.planes[1] == planes[1] && entry.planes[2] == planes[2] && entry.planes[3] == planes[3]) {
+        entry.planes[1] == planes[1] && entry.planes[2] == planes[2] && entry.planes[3] == planes[3] &&
+        entry.planes[4] == planes[4]) {
         gameStage = static_cast<GameStage>(entry.stage);
     } else {
         if (state == 0) found = &aside;
@@ -380,7 +382,7 @@ int32_t Evaluator::evaluateInWindow(const Board& board, int32_t alpha, int32_t b
             fresh.ceiling[1] = static_cast<uint16_t>(settled.ceiling[1]);
         }
         fresh.mobility[0] = fresh.mobility[1] = -1;
-        for (int k = 0; k < 4; ++k) fresh.planes[k] = planes[k];
+        for (int k = 0; k < PLANES; ++k) fresh.planes[k] = planes[k];
         fresh.moveCounter = board.moveCounter;
         fresh.state = state;
     }

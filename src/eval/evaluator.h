@@ -70,9 +70,12 @@ public:
     // What the search's evaluations found, by position: the terms that need no window, the
     // mobility ceilings, and each side's mobility once computed (-1 until then). A slot names
     // its position completely (every piece, side, counter, castling state), so a hit is exact
-    // for any board whose bitboards agree with each other, as every board the engine builds does.
+    // for any board whose bitboards agree with each other, as every board the engine builds does
+    // (each side's set the union of its pieces' sets, the two sides apart).
     struct alignas(64) EvalEntry {
-        Bitboard planes[4];  // bit k of (piece code + 1) of every square
+        // Each side's men, then three bits of every man's kind (pawn 0, knight 1, bishop 2,
+        // queen 3, rook 4, king 5): fewer bitboards to gather than four bits of every piece code.
+        Bitboard planes[5];
         int32_t moveCounter;
         int32_t base;  // settled terms and bishop pair; the whole score when lazy
         uint16_t ceiling[2];

@@ -240,4 +240,42 @@ TEST(EvaluatorAgainstPlainTerms, PlayedGames) {
     }
 }
 
+TEST(EvaluatorAgainstPlainTerms, CacheTellsApartEveryPieceOnASharedSlot) {
+    // Every board here is given the same key, so all of them meet in one cache slot: each piece
+    // of a middlegame position becomes every other piece, of either side, or leaves, and every
+    // variant is evaluated right after every other one, whose entry it then finds in the slot.
+    Board original;
+    original.loadFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    Evaluator shared;
+    std::mt19937 random(3);
+    for (Square s = A1; s <= H8; ++s) {
+        if (original.squares[s] == EMPTY) continue;
+        std::vector<Board> variants;
+        std::vector<int32_t> scores;
+        for (int replacement = WHITE_PAWN; replacement <= EMPTY; ++replacement) {
+            Board board = original;
+            const Piece old = board.squares[s];
+            board.pieces[old] &= ~squareToBitboard[s];
+            board.colorPieces[sideOf(old)] &= ~squareToBitboard[s];
+            board.squares[s] = static_cast<Piece>(replacement);
+            if (replacement != EMPTY) {
+                board.pieces[replacement] |= squareToBitboard[s];
+                board.colorPieces[sideOf(static_cast<Piece>(replacement))] |= squareToBitboard[s];
+            }
+            board.key = original.key;
+            checkBoard(board, shared, random, describe(board));
+            if (HasFatalFailure()) return;
+            variants.push_back(board);
+            scores.push_back(plainEvaluation(board).score);
+        }
+        for (size_t first = 0; first < variants.size(); ++first) {
+            for (size_t second = 0; second < variants.size(); ++second) {
+                shared.evaluateInWindow(variants[first], -30000, 30000);
+                ASSERT_EQ(shared.evaluateInWindow(variants[second], -30000, 30000), scores[second])
+                    << describe(variants[second]) << " after " << describe(variants[first]);
+            }
+        }
+    }
+}
+
 }  // namespace
