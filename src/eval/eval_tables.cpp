@@ -1,5 +1,6 @@
 #include "eval/eval_tables.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "board/tables.h"
@@ -181,6 +182,7 @@ constexpr void fillSlice(BlendSlice& slice, int32_t counter, bool endgameOnly) {
             const int32_t v = endgameOnly ? endgamePieceSquare[p][s]
                                           : blend(openingPieceSquare[p][s], endgamePieceSquare[p][s], counter);
             slice.square[p][s] = static_cast<int16_t>(v);
+            slice.value[p * 64 + s] = static_cast<int16_t>(slice.material[p] + v);
         }
     }
 }
@@ -195,6 +197,21 @@ constexpr bool squareValuesFit() {
     return true;
 }
 static_assert(squareValuesFit());
+
+// The same for a material value plus a square value; both blends lie between their ends.
+constexpr bool combinedValuesFit() {
+    for (int p = 0; p < 13; ++p) {
+        for (int s = 0; s < 64; ++s) {
+            const int32_t low = std::min(pieceValue[p], endgamePieceValue[p]) +
+                                std::min(openingPieceSquare[p][s], endgamePieceSquare[p][s]);
+            const int32_t high = std::max(pieceValue[p], endgamePieceValue[p]) +
+                                 std::max(openingPieceSquare[p][s], endgamePieceSquare[p][s]);
+            if (low < std::numeric_limits<int16_t>::min() || high > std::numeric_limits<int16_t>::max()) return false;
+        }
+    }
+    return true;
+}
+static_assert(combinedValuesFit());
 
 constexpr std::array<BlendSlice, 60> buildCounterSlices() {
     std::array<BlendSlice, 60> out{};

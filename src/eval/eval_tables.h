@@ -22,6 +22,10 @@ constexpr Bitboard darkSquares = 0xAA55AA55AA55AA55ULL;
 struct BlendSlice {
     int32_t material[13];
     int16_t square[13][64];
+    // The material and square value of a man together, which is all the evaluation adds for it
+    // outside the endgame cut-off: one load per man instead of two. Entry piece * 64 + square,
+    // one flat row so that a pass reads it and a table of the same shape with one index.
+    int16_t value[13 * 64];
 };
 
 // The blend slid toward the endgame by move counter c: the real number o + (e - o) / (60 - c),

@@ -1,5 +1,8 @@
 #include "eval/evaluator.h"
 
+#include <array>
+#include <bit>
+
 #include "board/tables.h"
 #include "eval/eval_tables.h"
 
@@ -15,11 +18,6 @@ constexpr int32_t LONELY_PAWN_PENALTY = 15;
 constexpr int32_t PASSED_PAWN_BONUS = 20;
 constexpr int32_t BISHOP_PAIR_BONUS = 30;
 constexpr int32_t KING_ZONE_ATTACK = 10;
-
-// The most squares one piece of each kind attacks, from the middle of an empty board.
-constexpr int32_t BISHOP_REACH = 13;
-constexpr int32_t ROOK_REACH = 14;
-constexpr int32_t QUEEN_REACH = 27;
 
 bool isSide(PieceColor side) {
     return side == WHITE || side == BLACK;
@@ -39,21 +37,7 @@ struct MaterialAndSquares {
     int32_t squares;
 };
 
-// The same sums for the side's pieces other than pawns, in one pass over its men: the square
-// tells the piece, so there is no walk over the six kinds.
-MaterialAndSquares piecesBesidesPawns(const Board& board, PieceColor side, const BlendSlice& slice) {
-    MaterialAndSquares out{0, 0};
-    for (Bitboard b = board.colorPieces[side] & ~board.pieces[makePiece[side][PAWN]]; b; b &= b - 1) {
-        const Square s = bitScanForward(b);
-        const Piece piece = board.squares[s];
-        out.material += slice.material[piece];
-        out.squares += slice.square[piece][s];
-    }
-    return out;
-}
-
-// One pass over the side's pieces for the two blended terms. Material is added piece by piece
-// inside the same loop: the count times the value, without a separate bit count per piece kind.
+// One pass over the side's pieces for the two blended terms, kind by kind.
 MaterialAndSquares materialAndSquares(const Board& board, PieceColor side, const BlendSlice& slice) {
     MaterialAndSquares out{0, 0};
     for (int type = PAWN; type <= KING; ++type) {
@@ -68,35 +52,135 @@ MaterialAndSquares materialAndSquares(const Board& board, PieceColor side, const
     return out;
 }
 
+// Bit count without the population-count instruction. The 32-bit build counts the two halves as
+// 32-bit words and adds them before the last steps, instead of every step in register pairs.
+inline int32_t countBits(Bitboard b) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    return bitCount(b);
+#else
+    uint32_t low = static_cast<uint32_t>(b);
+    uint32_t high = static_cast<uint32_t>(b >> 32);
+    low -= (low >> 1) & 0x55555555u;
+    high -= (high >> 1) & 0x55555555u;
+    low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
+    high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
+    uint32_t n = low + high;  // each 4-bit field at most 8
+    n = (n & 0x0F0F0F0Fu) + ((n >> 4) & 0x0F0F0F0Fu);
+    return static_cast<int32_t>((n * 0x01010101u) >> 24);
+#endif
+}
+
+// Calls f with every member's square number. The 32-bit build walks the two halves as 32-bit words,
+// which it clears and scans natively.
+template <class F>
+inline void forEachSquare(Bitboard b, F&& f) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    for (; b; b &= b - 1) f(static_cast<uint32_t>(std::countr_zero(b)));
+#else
+    for (uint32_t low = static_cast<uint32_t>(b); low; low &= low - 1) f(static_cast<uint32_t>(std::countr_zero(low)));
+    for (uint32_t high = static_cast<uint32_t>(b >> 32); high; high &= high - 1)
+        f(static_cast<uint32_t>(32 + std::countr_zero(high)));
+#endif
+}
+
+// What the windowed evaluation needs of a man besides its value, added up over a side's men in
+// the same pass: a count of the men (bits 0-6: a side has at most 64), the most squares each
+// bishop, rook and queen attacks from its square, those it reaches on an empty board (bits 7-17:
+// at most 64 x 27), and counts of the bishops on light and on dark squares (bits 18-24 and
+// 25-31: at most 32 each), for the mobility ceilings, the game stage and the bishop pair.
+constexpr uint32_t TALLY_MEN = 0x7F;
+constexpr uint32_t TALLY_REACH_SHIFT = 7;
+constexpr uint32_t TALLY_REACH = 0x7FF;
+constexpr uint32_t TALLY_LIGHT_BISHOPS = 0x7Fu << 18;
+constexpr uint32_t TALLY_DARK_BISHOPS = 0x7Fu << 25;
+constexpr std::array<uint32_t, 13 * 64> manTally = [] {
+    std::array<uint32_t, 13 * 64> out{};
+    for (int piece = WHITE_PAWN; piece <= BLACK_KING; ++piece) {
+        const int type = piece % 6;
+        for (int s = 0; s < 64; ++s) {
+            const Bitboard diagonals = diagonalMask[s] | antiDiagonalMask[s];
+            const Bitboard lines = fileMask[s] | rankMask[s];
+            const int reach = type == BISHOP ? std::popcount(diagonals)
+                              : type == ROOK ? std::popcount(lines)
+                              : type == QUEEN ? std::popcount(diagonals | lines)
+                                              : 0;
+            uint32_t tally = static_cast<uint32_t>(reach) << TALLY_REACH_SHIFT | 1;
+            if (type == BISHOP) tally += (lightSquares >> s & 1) ? 1u << 18 : 1u << 25;
+            out[piece * 64 + s] = tally;
+        }
+    }
+    return out;
+}();
+static_assert(64 <= TALLY_MEN && 64 * 27 <= TALLY_REACH && (TALLY_REACH << TALLY_REACH_SHIFT) < (1u << 18));
+
+// The squares around a king, fewer on the edge.
+constexpr std::array<int32_t, 64> kingZoneSize = [] {
+    std::array<int32_t, 64> out{};
+    for (int s = 0; s < 64; ++s) out[s] = std::popcount(kingMoves[s]);
+    return out;
+}();
+
+struct ManSums {
+    int32_t value;     // material plus square values
+    int32_t material;  // when asked for
+    uint32_t tally;    // when asked for
+};
+
+// The men on the given squares, each piece told by its square.
+template <bool withMaterial, bool withTally>
+ManSums sumMen(const Board& board, Bitboard men, const BlendSlice& slice) {
+    ManSums out{0, 0, 0};
+    forEachSquare(men, [&](uint32_t s) {
+        const size_t piece = static_cast<uint32_t>(board.squares[s]);
+        const size_t entry = piece * 64 + static_cast<size_t>(s);
+        out.value += slice.value[entry];
+        if constexpr (withMaterial) out.material += slice.material[piece];
+        if constexpr (withTally) out.tally += manTally[entry];
+    });
+    return out;
+}
+
+// The side's pawns, from its pawn set.
+int32_t pawnValues(const Board& board, PieceColor side, const BlendSlice& slice) {
+    const int16_t* values = &slice.value[makePiece[side][PAWN] * 64];
+    int32_t sum = 0;
+    forEachSquare(board.pieces[makePiece[side][PAWN]], [&](uint32_t s) { sum += values[s]; });
+    return sum;
+}
+
+// By castled flag, castling rights and whether the opponent has a queen.
+constexpr int8_t castlingScore[2][4][2] = {{{-20, -30}, {0, 0}, {0, 0}, {5, 5}},
+                                           {{20, 30}, {20, 30}, {20, 30}, {20, 30}}};
+static_assert(NO_CASTLE == 0 && BOTH_SIDE_CASTLE == 3);
+
 int32_t castlingPart(const Board& board, PieceColor side, GameStage stage) {
     if (stage == ENDGAME) return 0;
     const bool opponentHasQueen = board.pieces[makePiece[opponent(side)][QUEEN]] != 0;
-    if (board.hasCastled[side]) return opponentHasQueen ? 30 : 20;
-    switch (board.castleRights[side]) {
-        case BOTH_SIDE_CASTLE:
-            return 5;
-        case NO_CASTLE:
-            return opponentHasQueen ? -30 : -20;
-        default:
-            return 0;
-    }
+    const uint32_t rights = static_cast<uint32_t>(board.castleRights[side]);
+    // Rights out of range score as no particular right.
+    if (rights > BOTH_SIDE_CASTLE) return board.hasCastled[side] ? castlingScore[1][0][opponentHasQueen] : 0;
+    return castlingScore[board.hasCastled[side] ? 1 : 0][rights][opponentHasQueen];
 }
 
 int32_t pawnPart(const Board& board, PieceColor side) {
     const Bitboard own = board.pieces[makePiece[side][PAWN]];
     const Bitboard enemy = board.pieces[makePiece[opponent(side)][PAWN]];
-    int32_t score = 0;
-    for (Bitboard b = own; b; b &= b - 1) {
-        const Square s = bitScanForward(b);
-        if (centerSquares & squareToBitboard[s]) score += CENTER_PAWN_BONUS;
+    const Bitboard* passedMask = passedPawnMask[side].data();
+    int32_t score = CENTER_PAWN_BONUS * countBits(own & centerSquares);
+    forEachSquare(own, [&](uint32_t s) {
         // The mask of the file's first-rank square covers ranks 2 to 8 of the file, the pawn
         // itself included, so every pawn off the first rank pays this.
         if (own & fileMask[squareFile[s]]) score -= FILE_PAWN_PENALTY;
         // Two separate tests: a neighbouring-file pawn anywhere, and any own pawn next to it.
         if (!((own & adjacentFilesMask[s]) && (own & kingMoves[s]))) score -= LONELY_PAWN_PENALTY;
-        if (!(enemy & passedPawnMask[side][s])) score += PASSED_PAWN_BONUS;
-    }
+        if (!(enemy & passedMask[s])) score += PASSED_PAWN_BONUS;
+    });
     return score;
+}
+
+// Whether a tally of the side's men holds a bishop on each colour: 1 or 0.
+int32_t hasBishopPair(uint32_t tally) {
+    return static_cast<int32_t>(((tally & TALLY_LIGHT_BISHOPS) != 0) & ((tally & TALLY_DARK_BISHOPS) != 0));
 }
 
 int32_t bishopPair(const Board& board, PieceColor side) {
@@ -104,29 +188,17 @@ int32_t bishopPair(const Board& board, PieceColor side) {
     return (bishops & lightSquares) && (bishops & darkSquares) ? BISHOP_PAIR_BONUS : 0;
 }
 
-// Bit count of a set that usually holds none to two members: one step per member is cheaper
-// than the parallel count.
-int32_t fewCount(Bitboard b) {
-    int32_t n = 0;
-    for (; b; b &= b - 1) ++n;
-    return n;
-}
-
-// The most evalMobility can give a side: a bishop attacks at most 13 squares, a rook 14 and a
-// queen 27, so the counts are at most that sum; no more squares are attacked than counted, each
-// enemy man scores once, and the king zone holds the eight squares around the first king plus
-// any further kings.
-int32_t mobilityCeiling(const Board& board, PieceColor side) {
-    const int32_t reach = BISHOP_REACH * fewCount(board.pieces[makePiece[side][BISHOP]]) +
-                          ROOK_REACH * fewCount(board.pieces[makePiece[side][ROOK]]) +
-                          QUEEN_REACH * fewCount(board.pieces[makePiece[side][QUEEN]]);
+// The most evalMobility can give a side: its pieces attack no more squares than they reach (the
+// bishops' union no more than their sum), so no more than that many enemy men either, and the
+// king zone holds the squares around the first enemy king plus any further kings.
+int32_t mobilityCeiling(int32_t reach, int32_t enemyMen, Bitboard enemyKings) {
     if (reach == 0) return 0;
-    const PieceColor enemy = opponent(side);
-    const int32_t men = bitCount(board.colorPieces[enemy]);
-    const Bitboard kings = board.pieces[makePiece[enemy][KING]];
     int32_t zone = 0;
-    if (kings) zone = (kings & (kings - 1)) ? 7 + bitCount(kings) : 8;
-    return reach + (men < reach ? men : reach) + KING_ZONE_ATTACK * (zone < reach ? zone : reach);
+    if (enemyKings) {
+        zone = kingZoneSize[bitScanForward(enemyKings)];
+        if (enemyKings & (enemyKings - 1)) zone += countBits(enemyKings) - 1;
+    }
+    return reach + (enemyMen < reach ? enemyMen : reach) + KING_ZONE_ATTACK * (zone < reach ? zone : reach);
 }
 
 }  // namespace
@@ -137,75 +209,115 @@ Evaluator::Evaluator()
       evalCache(new EvalEntry[size_t{1} << EVAL_CACHE_BITS]()) {}
 
 
-Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
+namespace {
+
+// Kept out of line: the pawns are nearly always found.
+[[gnu::noinline]] void fillPawnEntry(Evaluator::PawnEntry& slot, const Board& board) {
+    const Bitboard white = board.pieces[WHITE_PAWN];
+    const Bitboard black = board.pieces[BLACK_PAWN];
+    slot.white = white;
+    slot.black = black;
+    slot.score[WHITE] = pawnPart(board, WHITE);
+    slot.score[BLACK] = pawnPart(board, BLACK);
+    slot.count[WHITE] = static_cast<uint8_t>(countBits(white));
+    slot.count[BLACK] = static_cast<uint8_t>(countBits(black));
+    for (int8_t& tag : slot.tag) tag = -1;
+}
+
+}  // namespace
+
+inline Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
     const Bitboard white = board.pieces[WHITE_PAWN];
     const Bitboard black = board.pieces[BLACK_PAWN];
     // Folded to 32 bits before mixing: the 32-bit build multiplies 32-bit words natively.
     const uint32_t folded = static_cast<uint32_t>(white) ^ static_cast<uint32_t>(white >> 32) * 0x9E3779B1u ^
                             static_cast<uint32_t>(black) * 0x85EBCA77u ^ static_cast<uint32_t>(black >> 32) * 0xC2B2AE3Du;
     PawnEntry& slot = pawnCache[(folded * 0x27D4EB2Fu) >> (32 - PAWN_CACHE_BITS)];
-    if (slot.white != white || slot.black != black) {
-        slot.white = white;
-        slot.black = black;
-        slot.score[WHITE] = pawnPart(board, WHITE);
-        slot.score[BLACK] = pawnPart(board, BLACK);
-        slot.sliceTag = -1;
-    }
+    if (slot.white != white || slot.black != black) fillPawnEntry(slot, board);
     return slot;
 }
 
 Evaluator::~Evaluator() = default;
 
 GameStage Evaluator::getGameStage(const Board& board) const {
-    const int32_t men = bitCount(board.occupancy());
+    const int32_t men = countBits(board.occupancy());
     const int32_t counter = board.moveCounter;
     if (counter > 24) return men <= 14 ? ENDGAME : MIDDLEGAME;
     return counter <= 16 && men > 27 ? OPENING : MIDDLEGAME;
 }
 
+template <bool forWindow>
 Evaluator::Settled Evaluator::settledTerms(const Board& board, PieceColor us, PieceColor them) {
-    gameStage = getGameStage(board);
+    const int32_t counter = board.moveCounter;
+    // Only from counter 25 on can the stage be the endgame, which takes the endgame values and
+    // asks for the material; below that the stage waits for the window's tally of the men.
+    const bool stageFirst = !forWindow || counter > 24;
+    if (stageFirst) gameStage = getGameStage(board);
+    const bool endgame = stageFirst && gameStage == ENDGAME;
+    // The pawns' values come with the pawn terms, kept for the blend they were summed at (tag);
+    // a negative counter has no precomputed blend to name and sums them here.
     BlendSlice scratch;
-    const BlendSlice& slice = selectSlice(gameStage, board.moveCounter, scratch);
-    // The pawns' share comes with the pawn terms (but for a negative counter, which has no
-    // precomputed blend to name); the other pieces are summed here.
-    PawnEntry& pawns = pawnTerms(board);
-    const bool pawnsCached = &slice != &scratch;
-    MaterialAndSquares ours = pawnsCached ? piecesBesidesPawns(board, us, slice) : materialAndSquares(board, us, slice);
-    MaterialAndSquares theirs =
-        pawnsCached ? piecesBesidesPawns(board, them, slice) : materialAndSquares(board, them, slice);
-    if (pawnsCached) {
-        const int32_t tag = &slice == &endgameSlice ? 60 : board.moveCounter;
-        if (pawns.sliceTag != tag) {
-            for (PieceColor side : {WHITE, BLACK}) {
-                const Piece pawn = makePiece[side][PAWN];
-                int32_t material = 0;
-                int32_t squares = 0;
-                for (Bitboard b = board.pieces[pawn]; b; b &= b - 1) {
-                    material += slice.material[pawn];
-                    squares += slice.square[pawn][bitScanForward(b)];
-                }
-                pawns.material[side] = material;
-                pawns.squares[side] = squares;
-            }
-            pawns.sliceTag = tag;
+    const BlendSlice* slice = &endgameSlice;
+    int32_t tag = 60;
+    if (!endgame && counter < 60) {
+        tag = counter;
+        if (counter >= 0) {
+            slice = &counterSlices[counter];
+        } else {
+            fillBlendSlice(scratch, counter);
+            slice = &scratch;
         }
-        ours.material += pawns.material[us];
-        ours.squares += pawns.squares[us];
-        theirs.material += pawns.material[them];
-        theirs.squares += pawns.squares[them];
+    }
+    PawnEntry& pawns = pawnTerms(board);
+    const Bitboard ourMen = board.colorPieces[us] & ~board.pieces[makePiece[us][PAWN]];
+    const Bitboard theirMen = board.colorPieces[them] & ~board.pieces[makePiece[them][PAWN]];
+    ManSums ours;
+    ManSums theirs;
+    if (endgame) {
+        ours = sumMen<true, forWindow>(board, ourMen, *slice);
+        theirs = sumMen<true, forWindow>(board, theirMen, *slice);
+    } else {
+        ours = sumMen<false, forWindow>(board, ourMen, *slice);
+        theirs = sumMen<false, forWindow>(board, theirMen, *slice);
+    }
+    int32_t pawnBalance;  // white's pawns' values less black's
+    if (tag >= 0) {
+        const int32_t way = tag & (PAWN_WAYS - 1);
+        if (pawns.tag[way] != tag) {
+            pawns.values[way] =
+                static_cast<int16_t>(pawnValues(board, WHITE, *slice) - pawnValues(board, BLACK, *slice));
+            pawns.tag[way] = static_cast<int8_t>(tag);
+        }
+        pawnBalance = pawns.values[way];
+    } else {
+        pawnBalance = pawnValues(board, WHITE, *slice) - pawnValues(board, BLACK, *slice);
     }
 
-    const int32_t material = ours.material - theirs.material;
+    Settled out;
+    if constexpr (forWindow) {
+        const int32_t ourCount = static_cast<int32_t>(ours.tally & TALLY_MEN) + pawns.count[us];
+        const int32_t theirCount = static_cast<int32_t>(theirs.tally & TALLY_MEN) + pawns.count[them];
+        // The same rule as getGameStage below counter 25, with the men counted in the pass.
+        if (!stageFirst) gameStage = counter <= 16 && ourCount + theirCount > 27 ? OPENING : MIDDLEGAME;
+        out.ceiling[0] = mobilityCeiling(static_cast<int32_t>(ours.tally >> TALLY_REACH_SHIFT & TALLY_REACH),
+                                         theirCount, board.pieces[makePiece[them][KING]]);
+        out.ceiling[1] = mobilityCeiling(static_cast<int32_t>(theirs.tally >> TALLY_REACH_SHIFT & TALLY_REACH),
+                                         ourCount, board.pieces[makePiece[us][KING]]);
+        out.bishopPair = BISHOP_PAIR_BONUS * (hasBishopPair(ours.tally) - hasBishopPair(theirs.tally));
+    }
+    if (endgame)
+        out.material = ours.material + pawns.count[us] * slice->material[makePiece[us][PAWN]] - theirs.material -
+                       pawns.count[them] * slice->material[makePiece[them][PAWN]];
     const int32_t kingAndPawns = castlingPart(board, us, gameStage) + pawns.score[us] -
                                  castlingPart(board, them, gameStage) - pawns.score[them];
-    return Settled{material + (ours.squares - theirs.squares) + kingAndPawns, material};
+    out.score = ours.value - theirs.value + (us == WHITE ? pawnBalance : -pawnBalance) + kingAndPawns;
+    return out;
 }
 
 int32_t Evaluator::evaluate(const Board& board) {
     const PieceColor us = board.sideToMove == BLACK ? BLACK : WHITE;
     const PieceColor them = opponent(us);
-    const Settled settled = settledTerms(board, us, them);
+    const Settled settled = settledTerms<false>(board, us, them);
     if (gameStage == ENDGAME && (settled.material > LAZY_MARGIN || settled.material < -LAZY_MARGIN))
         return settled.score;
 
@@ -227,16 +339,17 @@ uint8_t stateOf(const Board& board, PieceColor us) {
                                 (board.hasCastled[BLACK] ? 0x40 : 0));
 }
 
-// Every piece of the board in four bitboards: bit k of (code + 1) on the piece's square, so an
-// empty square is 0 in all four and each code has a pattern of its own.
-void planesOf(const Board& board, Bitboard (&planes)[4]) {
-    for (int k = 0; k < 4; ++k) {
-        Bitboard plane = 0;
-        for (int code = WHITE_PAWN; code <= BLACK_KING; ++code) {
-            if (((code + 1) >> k) & 1) plane |= board.pieces[code];
-        }
-        planes[k] = plane;
-    }
+// Every man of the board in five bitboards: its side's set and the bits of its kind's code, so
+// that each square's pattern tells its piece, and an empty square is in none of them.
+constexpr int32_t PLANES = 5;
+static_assert(sizeof(Evaluator::EvalEntry) == 64, "one cache line per slot");
+void planesOf(const Board& board, Bitboard (&planes)[PLANES]) {
+    const Bitboard* p = board.pieces;
+    planes[0] = board.colorPieces[WHITE];
+    planes[1] = board.colorPieces[BLACK];
+    planes[2] = p[WHITE_KNIGHT] | p[BLACK_KNIGHT] | p[WHITE_QUEEN] | p[BLACK_QUEEN] | p[WHITE_KING] | p[BLACK_KING];
+    planes[3] = p[WHITE_BISHOP] | p[BLACK_BISHOP] | p[WHITE_QUEEN] | p[BLACK_QUEEN];
+    planes[4] = p[WHITE_ROOK] | p[BLACK_ROOK] | p[WHITE_KING] | p[BLACK_KING];
 }
 
 }  // namespace
@@ -244,37 +357,40 @@ void planesOf(const Board& board, Bitboard (&planes)[4]) {
 int32_t Evaluator::evaluateInWindow(const Board& board, int32_t alpha, int32_t beta) {
     const PieceColor us = board.sideToMove == BLACK ? BLACK : WHITE;
     const uint8_t state = stateOf(board, us);
-    Bitboard planes[4];
+    Bitboard planes[PLANES];
     planesOf(board, planes);
     EvalEntry& entry = evalSlot(board);
+    // A miss fills the slot in place; a board whose state has no byte of its own is evaluated
+    // aside. One call of windowedFrom for both, so that it inlines.
+    EvalEntry aside;
+    EvalEntry* found = &entry;
     if (state != 0 && entry.state == state && entry.moveCounter == board.moveCounter && entry.planes[0] == planes[0] &&
-        entry.planes[1] == planes[1] && entry.planes[2] == planes[2] && entry.planes[3] == planes[3]) {
+        entry.planes[1] == planes[1] && entry.planes[2] == planes[2] && entry.planes[3] == planes[3] &&
+        entry.planes[4] == planes[4]) {
         gameStage = static_cast<GameStage>(entry.stage);
-        return windowedFrom(entry, board, alpha, beta);
-    }
-
-    const PieceColor them = opponent(us);
-    EvalEntry fresh;
-    const Settled settled = settledTerms(board, us, them);
-    fresh.stage = static_cast<uint8_t>(gameStage);
-    fresh.lazy = gameStage == ENDGAME && (settled.material > LAZY_MARGIN || settled.material < -LAZY_MARGIN);
-    if (fresh.lazy) {
-        fresh.base = settled.score;
     } else {
-        fresh.base = settled.score + (bishopPair(board, us) - bishopPair(board, them));
-        fresh.ceiling[0] = static_cast<uint16_t>(mobilityCeiling(board, us));
-        fresh.ceiling[1] = static_cast<uint16_t>(mobilityCeiling(board, them));
+        if (state == 0) found = &aside;
+        EvalEntry& fresh = *found;
+        const Settled settled = settledTerms<true>(board, us, opponent(us));
+        fresh.stage = static_cast<uint8_t>(gameStage);
+        fresh.lazy = gameStage == ENDGAME && (settled.material > LAZY_MARGIN || settled.material < -LAZY_MARGIN);
+        if (fresh.lazy) {
+            fresh.base = settled.score;
+        } else {
+            fresh.base = settled.score + settled.bishopPair;
+            fresh.ceiling[0] = static_cast<uint16_t>(settled.ceiling[0]);
+            fresh.ceiling[1] = static_cast<uint16_t>(settled.ceiling[1]);
+        }
+        fresh.mobility[0] = fresh.mobility[1] = -1;
+        for (int k = 0; k < PLANES; ++k) fresh.planes[k] = planes[k];
+        fresh.moveCounter = board.moveCounter;
+        fresh.state = state;
     }
-    fresh.mobility[0] = fresh.mobility[1] = -1;
-    for (int k = 0; k < 4; ++k) fresh.planes[k] = planes[k];
-    fresh.moveCounter = board.moveCounter;
-    fresh.state = state;
-    if (state == 0) return windowedFrom(fresh, board, alpha, beta);
-    entry = fresh;
-    return windowedFrom(entry, board, alpha, beta);
+    return windowedFrom(*found, board, alpha, beta);
 }
 
-int32_t Evaluator::windowedFrom(EvalEntry& entry, const Board& board, int32_t alpha, int32_t beta) {
+[[gnu::always_inline]] inline int32_t Evaluator::windowedFrom(EvalEntry& entry, const Board& board, int32_t alpha,
+                                                             int32_t beta) {
     if (entry.lazy) return entry.base;
     const PieceColor us = board.sideToMove == BLACK ? BLACK : WHITE;
     const PieceColor them = opponent(us);
@@ -310,29 +426,29 @@ int32_t Evaluator::evalMobility(const Board& board, PieceColor side) const {
     Bitboard bishopAttacks = 0;
     for (Bitboard b = board.pieces[makePiece[side][BISHOP]]; b; b &= b - 1)
         bishopAttacks |= board.getBishopAttacks(bitScanForward(b), occupancy);
-    int32_t score = bitCount(bishopAttacks);
+    int32_t score = countBits(bishopAttacks);
     Bitboard attacked = bishopAttacks;
 
     for (Bitboard b = board.pieces[makePiece[side][ROOK]]; b; b &= b - 1) {
         const Bitboard a = board.getRookAttacks(bitScanForward(b), occupancy);
-        score += bitCount(a);
+        score += countBits(a);
         attacked |= a;
     }
     for (Bitboard b = board.pieces[makePiece[side][QUEEN]]; b; b &= b - 1) {
         const Square s = bitScanForward(b);
         const Bitboard a = board.getBishopAttacks(s, occupancy) | board.getRookAttacks(s, occupancy);
-        score += bitCount(a);
+        score += countBits(a);
         attacked |= a;
     }
     if (!attacked) return score;
 
-    score += bitCount(attacked & board.colorPieces[enemy]);
+    score += countBits(attacked & board.colorPieces[enemy]);
 
     // A side without a king has no king zone to press on.
     const Bitboard kings = board.pieces[makePiece[enemy][KING]];
     if (kings) {
         const Bitboard zone = kingMoves[bitScanForward(kings)] | (kings & (kings - 1));
-        score += KING_ZONE_ATTACK * bitCount(attacked & zone);
+        score += KING_ZONE_ATTACK * countBits(attacked & zone);
     }
     return score;
 }

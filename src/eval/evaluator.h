@@ -59,24 +59,30 @@ public:
 
     // Pawn-structure terms of both sides, remembered by the two pawn sets that decide them.
     // Most moves of a search leave the pawns alone, so the same sets come back again and again.
-    // The entry also keeps the pawns' blended material and square values for the blend they
-    // were summed at (sliceTag: the counter, 60 for the endgame values).
+    // The entry also keeps the pawns' blended material and square values, white's less black's,
+    // for the last blends they were summed at: a search meets the same pawns at the few counters
+    // of its plies, so way (tag mod 4) holds the sum for its tag (the counter, 60 for the
+    // endgame values; -1 for none). 64 pawns at most, 160 at most each: 16 bits suffice.
+    static constexpr int32_t PAWN_WAYS = 4;
     struct PawnEntry {
         Bitboard white;
         Bitboard black;
         int32_t score[2];
-        int32_t material[2];
-        int32_t squares[2];
-        int32_t sliceTag;
+        int16_t values[PAWN_WAYS];
+        int8_t tag[PAWN_WAYS];
+        uint8_t count[2];  // each side's pawns, for the mobility ceilings
     };
     static constexpr uint32_t PAWN_CACHE_BITS = 12;
 
     // What the search's evaluations found, by position: the terms that need no window, the
     // mobility ceilings, and each side's mobility once computed (-1 until then). A slot names
     // its position completely (every piece, side, counter, castling state), so a hit is exact
-    // for any board whose bitboards agree with each other, as every board the engine builds does.
+    // for any board whose bitboards agree with each other, as every board the engine builds does
+    // (each side's set the union of its pieces' sets, the two sides apart).
     struct alignas(64) EvalEntry {
-        Bitboard planes[4];  // bit k of (piece code + 1) of every square
+        // Each side's men, then three bits of every man's kind (pawn 0, knight 1, bishop 2,
+        // queen 3, rook 4, king 5): fewer bitboards to gather than four bits of every piece code.
+        Bitboard planes[5];
         int32_t moveCounter;
         int32_t base;  // settled terms and bishop pair; the whole score when lazy
         uint16_t ceiling[2];
@@ -93,8 +99,15 @@ public:
 private:
     struct Settled {
         int32_t score;     // every term but mobility and the bishop pair
-        int32_t material;  // the material difference, which decides the endgame cut-off
+        int32_t material;  // the material difference, which decides the endgame cut-off; only
+                           // summed in the endgame stage, the only one that asks for it
+        // For the window only: the mobility ceilings of the side to move and of the other side,
+        // and the bishop pair difference.
+        int32_t ceiling[2];
+        int32_t bishopPair;
     };
+    // The window's variant also tallies what its ceilings and the bishop pair need.
+    template <bool forWindow>
     Settled settledTerms(const Board& board, PieceColor us, PieceColor them);
 
     // A slot holds the terms of exactly the sets it names; a zeroed slot names two empty sets,
