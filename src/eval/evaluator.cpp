@@ -52,37 +52,6 @@ MaterialAndSquares materialAndSquares(const Board& board, PieceColor side, const
     return out;
 }
 
-// Bit count without the population-count instruction. The 32-bit build counts the two halves as
-// 32-bit words and adds them before the last steps, instead of every step in register pairs.
-inline int32_t countBits(Bitboard b) {
-#if UINTPTR_MAX > 0xFFFFFFFFu
-    return bitCount(b);
-#else
-    uint32_t low = static_cast<uint32_t>(b);
-    uint32_t high = static_cast<uint32_t>(b >> 32);
-    low -= (low >> 1) & 0x55555555u;
-    high -= (high >> 1) & 0x55555555u;
-    low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
-    high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
-    uint32_t n = low + high;  // each 4-bit field at most 8
-    n = (n & 0x0F0F0F0Fu) + ((n >> 4) & 0x0F0F0F0Fu);
-    return static_cast<int32_t>((n * 0x01010101u) >> 24);
-#endif
-}
-
-// Calls f with every member's square number. The 32-bit build walks the two halves as 32-bit words,
-// which it clears and scans natively.
-template <class F>
-inline void forEachSquare(Bitboard b, F&& f) {
-#if UINTPTR_MAX > 0xFFFFFFFFu
-    for (; b; b &= b - 1) f(static_cast<uint32_t>(std::countr_zero(b)));
-#else
-    for (uint32_t low = static_cast<uint32_t>(b); low; low &= low - 1) f(static_cast<uint32_t>(std::countr_zero(low)));
-    for (uint32_t high = static_cast<uint32_t>(b >> 32); high; high &= high - 1)
-        f(static_cast<uint32_t>(32 + std::countr_zero(high)));
-#endif
-}
-
 // What the windowed evaluation needs of a man besides its value, added up over a side's men in
 // the same pass: a count of the men (bits 0-6: a side has at most 64), the most squares each
 // bishop, rook and queen attacks from its square, those it reaches on an empty board (bits 7-17:
@@ -166,7 +135,7 @@ int32_t pawnPart(const Board& board, PieceColor side) {
     const Bitboard own = board.pieces[makePiece[side][PAWN]];
     const Bitboard enemy = board.pieces[makePiece[opponent(side)][PAWN]];
     const Bitboard* passedMask = passedPawnMask[side].data();
-    int32_t score = CENTER_PAWN_BONUS * countBits(own & centerSquares);
+    int32_t score = CENTER_PAWN_BONUS * bitCount(own & centerSquares);
     forEachSquare(own, [&](uint32_t s) {
         // The mask of the file's first-rank square covers ranks 2 to 8 of the file, the pawn
         // itself included, so every pawn off the first rank pays this.
@@ -196,7 +165,7 @@ int32_t mobilityCeiling(int32_t reach, int32_t enemyMen, Bitboard enemyKings) {
     int32_t zone = 0;
     if (enemyKings) {
         zone = kingZoneSize[bitScanForward(enemyKings)];
-        if (enemyKings & (enemyKings - 1)) zone += countBits(enemyKings) - 1;
+        if (enemyKings & (enemyKings - 1)) zone += bitCount(enemyKings) - 1;
     }
     return reach + (enemyMen < reach ? enemyMen : reach) + KING_ZONE_ATTACK * (zone < reach ? zone : reach);
 }
@@ -219,8 +188,8 @@ namespace {
     slot.black = black;
     slot.score[WHITE] = pawnPart(board, WHITE);
     slot.score[BLACK] = pawnPart(board, BLACK);
-    slot.count[WHITE] = static_cast<uint8_t>(countBits(white));
-    slot.count[BLACK] = static_cast<uint8_t>(countBits(black));
+    slot.count[WHITE] = static_cast<uint8_t>(bitCount(white));
+    slot.count[BLACK] = static_cast<uint8_t>(bitCount(black));
     for (int8_t& tag : slot.tag) tag = -1;
 }
 
@@ -240,7 +209,7 @@ inline Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
 Evaluator::~Evaluator() = default;
 
 GameStage Evaluator::getGameStage(const Board& board) const {
-    const int32_t men = countBits(board.occupancy());
+    const int32_t men = bitCount(board.occupancy());
     const int32_t counter = board.moveCounter;
     if (counter > 24) return men <= 14 ? ENDGAME : MIDDLEGAME;
     return counter <= 16 && men > 27 ? OPENING : MIDDLEGAME;
@@ -426,29 +395,29 @@ int32_t Evaluator::evalMobility(const Board& board, PieceColor side) const {
     Bitboard bishopAttacks = 0;
     for (Bitboard b = board.pieces[makePiece[side][BISHOP]]; b; b &= b - 1)
         bishopAttacks |= board.getBishopAttacks(bitScanForward(b), occupancy);
-    int32_t score = countBits(bishopAttacks);
+    int32_t score = bitCount(bishopAttacks);
     Bitboard attacked = bishopAttacks;
 
     for (Bitboard b = board.pieces[makePiece[side][ROOK]]; b; b &= b - 1) {
         const Bitboard a = board.getRookAttacks(bitScanForward(b), occupancy);
-        score += countBits(a);
+        score += bitCount(a);
         attacked |= a;
     }
     for (Bitboard b = board.pieces[makePiece[side][QUEEN]]; b; b &= b - 1) {
         const Square s = bitScanForward(b);
         const Bitboard a = board.getBishopAttacks(s, occupancy) | board.getRookAttacks(s, occupancy);
-        score += countBits(a);
+        score += bitCount(a);
         attacked |= a;
     }
     if (!attacked) return score;
 
-    score += countBits(attacked & board.colorPieces[enemy]);
+    score += bitCount(attacked & board.colorPieces[enemy]);
 
     // A side without a king has no king zone to press on.
     const Bitboard kings = board.pieces[makePiece[enemy][KING]];
     if (kings) {
         const Bitboard zone = kingMoves[bitScanForward(kings)] | (kings & (kings - 1));
-        score += KING_ZONE_ATTACK * countBits(attacked & zone);
+        score += KING_ZONE_ATTACK * bitCount(attacked & zone);
     }
     return score;
 }
