@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/zobrist.h"
 #include "common/output.h"
+#include "next/uci/tokens.h"
 #include "next/uci/uci_engine.h"
 
 // A Hash value the fuzzer picks may exceed what the sanitizer's allocator hands out; the
@@ -54,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (end == std::string::npos) end = input.size();
         const std::string line = input.substr(start, end - start);
         start = end + 1;
-        const bool go = line.rfind("go", 0) == 0 && (line.size() == 2 || line[2] == ' ');
+        // A search starts wherever the engine reads "go" as the command: its first word, after
+        // any white space and before any other.
+        const std::vector<std::string> words = next::tokenize(line);
+        const bool go = !words.empty() && words[0] == "go";
         if (go && ++searches > 8) continue;  // keep one input short
         const Board before = engine.position();
         {
