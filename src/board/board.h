@@ -144,6 +144,8 @@ private:
     void storeHistory();
     // The rare parts of a make and take-back, kept off the common path.
     void doSpecialMove(const Move& move, MoveBackup& backup);
+    void recordUndo(const Move& move, Piece moving, Piece captured, bool promotion, bool special,
+                    MoveBackup& backup) const;
     uint64_t takeEnPassant(Square pawnSquare, PieceColor side, MoveBackup& backup);
     uint64_t updateCastling(Square from, Square to, Piece moving, MoveBackup& backup);
     void undoSpecialMove(const MoveBackup& backup);
@@ -383,6 +385,24 @@ inline void Board::storeHistory() {
     keyHistory[moveCounter & (KEY_HISTORY_SIZE - 1)] = key;
 }
 
+// What undoMove needs to restore, taken before a move changes the board; the pairs (from and
+// to, the two castling rights) are copied at once.
+inline void Board::recordUndo(const Move& move, Piece moving, Piece captured, bool promotion, bool special,
+                              MoveBackup& backup) const {
+    backup.key = key;
+    std::memcpy(&backup.from, &move.from, 2 * sizeof(Square));
+    std::memcpy(&backup.whiteCastleRights, castleRights, 2 * sizeof(CastleRight));
+    backup.movingPiece = moving;
+    backup.capturedPiece = captured;
+    backup.capturedSquare = captured != EMPTY ? move.to : NO_SQUARE;
+    backup.enPassant = enPassant;
+    backup.halfMoveClock = halfMoveClock;
+    backup.clearCastlingFlags();
+    backup.hasCapture = captured != EMPTY;
+    backup.hasPromotion = promotion;
+    backup.special = special;
+}
+
 // The common make and take-back are inline: they run at every node and in the self-test loop.
 inline void Board::doMove(const Move& move, MoveBackup& backup) {
     const Square from = move.from;
@@ -401,18 +421,7 @@ inline void Board::doMove(const Move& move, MoveBackup& backup) {
         return;
     }
 
-    backup.key = key;
-    std::memcpy(&backup.from, &move.from, 2 * sizeof(Square));
-    std::memcpy(&backup.whiteCastleRights, castleRights, 2 * sizeof(CastleRight));
-    backup.movingPiece = moving;
-    backup.capturedPiece = captured;
-    backup.capturedSquare = captured != EMPTY ? to : NO_SQUARE;
-    backup.enPassant = enPassant;
-    backup.halfMoveClock = halfMoveClock;
-    backup.clearCastlingFlags();
-    backup.hasCapture = captured != EMPTY;
-    backup.hasPromotion = false;
-    backup.special = false;
+    recordUndo(move, moving, captured, false, false, backup);
 
     const PieceColor side = sideToMove;
     const uint64_t* movingKeys = pieceKey[moving];

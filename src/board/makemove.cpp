@@ -18,20 +18,7 @@ void Board::doSpecialMove(const Move& move, MoveBackup& backup) {
     const bool promotion = move.promotionPiece != EMPTY;
     const Piece placed = promotion ? static_cast<Piece>(move.promotionPiece) : moving;
 
-    backup.key = key;
-    backup.from = from;
-    backup.to = to;
-    backup.whiteCastleRights = castleRights[WHITE];
-    backup.blackCastleRights = castleRights[BLACK];
-    backup.movingPiece = moving;
-    backup.capturedPiece = captured;
-    backup.capturedSquare = captured != EMPTY ? to : NO_SQUARE;
-    backup.enPassant = oldEnPassant;
-    backup.halfMoveClock = halfMoveClock;
-    backup.clearCastlingFlags();
-    backup.hasCapture = captured != EMPTY;
-    backup.hasPromotion = promotion;
-    backup.special = true;
+    recordUndo(move, moving, captured, promotion, true, backup);
 
     uint64_t k = key ^ pieceKey[moving][from] ^ pieceKey[placed][to];
     pieces[moving] ^= fromBit;
