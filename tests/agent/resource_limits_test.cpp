@@ -21,6 +21,17 @@ using namespace tarnwick_test;
 
 constexpr bool THIRTY_TWO_BITS = sizeof(void*) == 4;
 
+// The engine still answers "isready", and "quit" ends it with status 0 and nothing on standard
+// error.
+void expectAnswersAndQuitsCleanly(EngineProcess& engine) {
+    engine.send("isready");
+    ASSERT_TRUE(engine.waitFor(exact("readyok")));
+    engine.send("quit");
+    const ExitInfo exit = engine.waitForExit();
+    EXPECT_TRUE(exit.exited && exit.status == 0) << describeExit(exit);
+    EXPECT_EQ(engine.errors(), "");
+}
+
 TEST(ResourceLimitsTest, RefusedTableEndsTheEngineWithStatusOne) {
     struct Case {
         const char* name;
@@ -83,12 +94,8 @@ TEST(ResourceLimitsTest, ASearchThreadThatCannotStartCostsOnlyItsSearch) {
     engine.send("ucinewgame");
     engine.send("setoption name Clear Hash");
     engine.send("stop");
-    engine.send("isready");
-    ASSERT_TRUE(engine.waitFor(exact("readyok")));
-    engine.send("quit");
-    const ExitInfo exit = engine.waitForExit();
-    EXPECT_TRUE(exit.exited && exit.status == 0) << describeExit(exit);
-    EXPECT_EQ(engine.errors(), "");
+    expectAnswersAndQuitsCleanly(engine);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(std::count(engine.lines().begin(), engine.lines().end(), "Search in progress..."), 0);
 }
 
@@ -125,12 +132,7 @@ TEST(ResourceLimitsTest, ASmallStackLimitDoesNotLimitTheSearch) {
     engine.send("setoption name Hash value 2");
     engine.send("position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves " + std::string("h1h2 e8e7 h2h1 e7e8 ") +
                 "h1h2 e8e7 h2h1 e7e8");
-    engine.send("isready");
-    ASSERT_TRUE(engine.waitFor(exact("readyok")));
-    engine.send("quit");
-    const ExitInfo exit = engine.waitForExit();
-    EXPECT_TRUE(exit.exited && exit.status == 0) << describeExit(exit);
-    EXPECT_EQ(engine.errors(), "");
+    expectAnswersAndQuitsCleanly(engine);
 }
 
 }  // namespace
