@@ -208,11 +208,17 @@ inline Evaluator::PawnEntry& Evaluator::pawnTerms(const Board& board) const {
 
 Evaluator::~Evaluator() = default;
 
-GameStage Evaluator::getGameStage(const Board& board) const {
-    const int32_t men = bitCount(board.occupancy());
-    const int32_t counter = board.moveCounter;
+namespace {
+
+GameStage stageFor(int32_t men, int32_t counter) {
     if (counter > 24) return men <= 14 ? ENDGAME : MIDDLEGAME;
     return counter <= 16 && men > 27 ? OPENING : MIDDLEGAME;
+}
+
+}  // namespace
+
+GameStage Evaluator::getGameStage(const Board& board) const {
+    return stageFor(bitCount(board.occupancy()), board.moveCounter);
 }
 
 template <bool forWindow>
@@ -266,8 +272,8 @@ Evaluator::Settled Evaluator::settledTerms(const Board& board, PieceColor us, Pi
     if constexpr (forWindow) {
         const int32_t ourCount = static_cast<int32_t>(ours.tally & TALLY_MEN) + pawns.count[us];
         const int32_t theirCount = static_cast<int32_t>(theirs.tally & TALLY_MEN) + pawns.count[them];
-        // The same rule as getGameStage below counter 25, with the men counted in the pass.
-        if (!stageFirst) gameStage = counter <= 16 && ourCount + theirCount > 27 ? OPENING : MIDDLEGAME;
+        // The stage with the men counted in the pass.
+        if (!stageFirst) gameStage = stageFor(ourCount + theirCount, counter);
         out.ceiling[0] = mobilityCeiling(static_cast<int32_t>(ours.tally >> TALLY_REACH_SHIFT & TALLY_REACH),
                                          theirCount, board.pieces[makePiece[them][KING]]);
         out.ceiling[1] = mobilityCeiling(static_cast<int32_t>(theirs.tally >> TALLY_REACH_SHIFT & TALLY_REACH),
