@@ -83,6 +83,9 @@ public:
     void printBoard(const std::string& prefix) const;
     uint64_t getKey() const { return key; }
     uint64_t generateKey() const;
+    // The key doMove would give for an ordinary move; castling rights and the special moves are
+    // left out, so it is only a hint (where a table slot lies), never a key to compare.
+    uint64_t keyHintAfter(const Move& move) const;
 
     // Attacks and generation.
     Bitboard getBishopAttacks(Square square, Bitboard occupancy) const;
@@ -378,6 +381,15 @@ inline bool Board::kingAttackedAfter(PieceColor side, const MoveBackup& backup, 
     const Bitboard fromBit = squareToBitboard[backup.from];
     if ((queenLines[king] & fromBit) == 0) return false;
     return kingAttackedAlongLine(king, opponent(side), fromBit);
+}
+
+inline uint64_t Board::keyHintAfter(const Move& move) const {
+    const Piece moving = squares[move.from];
+    const Piece captured = squares[move.to];
+    uint64_t k = key ^ sideKey ^ pieceKey[moving][move.from] ^ pieceKey[moving][move.to];
+    if (captured != EMPTY) k ^= pieceKey[captured][move.to];
+    if (enPassant != NO_SQUARE) k ^= enPassantKey[enPassant & 7];
+    return k;
 }
 
 // The mask only guards memory: callers keep moveCounter far below the history's size.

@@ -151,6 +151,12 @@ int32_t SimplePVSearch::pvSearch(Board& position, int32_t alpha, int32_t beta, i
     moves.ownList.index = 0;
     scoreInteriorMoves(moves.ownList, position, evaluator, ply, iidMove, hashMove, killerMoves[ply][0],
                        killerMoves[ply][1], historyTable);
+    // Every child of this node probes the table on entry, and the probe would wait on memory;
+    // asked for all at once here, the slots arrive while the first moves are searched.
+    if (depth >= 2) {
+        const size_t count = listSize(moves.ownList);
+        for (size_t i = 0; i < count; ++i) agent->prefetch(position.keyHintAfter(moves.ownList.moves[i]));
+    }
 
     int32_t best = alpha;
     bool firstMove = true;
