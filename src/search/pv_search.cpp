@@ -166,6 +166,9 @@ int32_t SimplePVSearch::pvSearch(Board& position, int32_t alpha, int32_t beta, i
         position.doMove(*move, backup);
         // Issued before the legality test, so the load overlaps it; an illegal move wastes one.
         agent->prefetch(position.getKey());
+        // A child of depth 0 goes straight to the capture search, whose first step is the
+        // evaluation of this position.
+        if (depth == 1) evaluator.prefetch(position);
         if (position.kingAttackedAfter(side, backup, inCheck)) {
             position.undoMove(backup);
             continue;
