@@ -83,8 +83,8 @@ public:
     void printBoard(const std::string& prefix) const;
     uint64_t getKey() const { return key; }
     uint64_t generateKey() const;
-    // The key doMove would give for an ordinary move; castling rights and the special moves are
-    // left out, so it is only a hint (where a table slot lies), never a key to compare.
+    // The key doMove would give for a move that is not a promotion, castling or en passant and
+    // keeps the castling rights; only a hint of where a table slot lies, never a key to compare.
     uint64_t keyHintAfter(const Move& move) const;
 
     // Attacks and generation.
@@ -389,6 +389,7 @@ inline uint64_t Board::keyHintAfter(const Move& move) const {
     uint64_t k = key ^ sideKey ^ pieceKey[moving][move.from] ^ pieceKey[moving][move.to];
     if (captured != EMPTY) k ^= pieceKey[captured][move.to];
     if (enPassant != NO_SQUARE) k ^= enPassantKey[enPassant & 7];
+    if (((1u << moving) & PAWN_PIECES) != 0 && (move.from ^ move.to) == 16) k ^= enPassantKey[move.to & 7];
     return k;
 }
 

@@ -31,9 +31,20 @@ const std::vector<std::string> variedPositions = {
 void checkAllMoves(Board& board, int depth, const std::string& fen) {
     const Board before = board;
     for (const Move& m : generatedMoves(board)) {
+        const uint64_t hint = board.keyHintAfter(m);
+        const bool enPassantCapture = (board.squares[m.from] == WHITE_PAWN || board.squares[m.from] == BLACK_PAWN) &&
+                                      board.squares[m.to] == EMPTY && ((m.from ^ m.to) & 7) != 0;
+        const bool castling = (board.squares[m.from] == WHITE_KING || board.squares[m.from] == BLACK_KING) &&
+                              (m.to - m.from == 2 || m.from - m.to == 2);
         MoveBackup backup;
         board.doMove(m, backup);
         ASSERT_EQ(board.key, board.generateKey()) << fen << " after " << moveToString(m);
+        // The prefetch hint is the real key wherever it claims to be.
+        if (m.promotionPiece == EMPTY && !enPassantCapture && !castling &&
+            board.castleRights[WHITE] == before.castleRights[WHITE] &&
+            board.castleRights[BLACK] == before.castleRights[BLACK]) {
+            ASSERT_EQ(hint, board.key) << fen << " after " << moveToString(m);
+        }
         ASSERT_TRUE(invariantsHold(board, KEY_HISTORY_SIZE - 1)) << fen << " after " << moveToString(m);
         ASSERT_EQ(board.keyHistory[board.moveCounter], board.key ^ sideKey) << fen << " " << moveToString(m);
         ASSERT_EQ(board.moveCounter, before.moveCounter + 1);
