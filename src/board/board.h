@@ -319,16 +319,25 @@ inline Bitboard alongFile(Square square, Bitboard occupied) {
 #endif
 }
 
+// The two lines of each slider together; the generators and the legality test call these on
+// tables alone, the board's members below for everyone else.
+inline Bitboard bishopAttacks(Square square, Bitboard occupied) {
+    return acrossFiles(diagonalMask[square], square, occupied) | acrossFiles(antiDiagonalMask[square], square, occupied);
+}
+
+inline Bitboard rookAttacks(Square square, Bitboard occupied) {
+    return alongFile(square, occupied) | acrossFiles(rankMask[square], square, occupied);
+}
+
 }  // namespace slider_detail
 
 // Inline because evaluation and generation call them in their inner loops.
 inline Bitboard Board::getBishopAttacks(Square square, Bitboard occupied) const {
-    return slider_detail::acrossFiles(diagonalMask[square], square, occupied) |
-           slider_detail::acrossFiles(antiDiagonalMask[square], square, occupied);
+    return slider_detail::bishopAttacks(square, occupied);
 }
 
 inline Bitboard Board::getRookAttacks(Square square, Bitboard occupied) const {
-    return slider_detail::alongFile(square, occupied) | slider_detail::acrossFiles(rankMask[square], square, occupied);
+    return slider_detail::rookAttacks(square, occupied);
 }
 
 // Inline: quiescence asks after every capture whether the mover's king is left attacked, and

@@ -7,8 +7,8 @@
 
 namespace {
 
-using slider_detail::acrossFiles;
-using slider_detail::alongFile;
+using slider_detail::bishopAttacks;
+using slider_detail::rookAttacks;
 
 // Squares strictly between two squares on one line; empty when they share none.
 constexpr std::array<std::array<Bitboard, 64>, 64> between = [] {
@@ -45,16 +45,10 @@ inline bool attackedFor(const Board& board, Square square, PieceColor side, Bitb
         keep) {
         return true;
     }
-    const Bitboard diagonal = (enemy[BISHOP] | enemy[QUEEN]) & keep & (diagonalMask[square] | antiDiagonalMask[square]);
-    if (diagonal != 0 && ((acrossFiles(diagonalMask[square], square, occupied) |
-                           acrossFiles(antiDiagonalMask[square], square, occupied)) &
-                          diagonal)) {
-        return true;
-    }
-    const Bitboard straight = (enemy[ROOK] | enemy[QUEEN]) & keep & (fileMask[square] | rankMask[square]);
-    return straight != 0 &&
-           ((alongFile(square, occupied) | acrossFiles(rankMask[square], square, occupied)) &
-            straight) != 0;
+    const Bitboard diagonal = (enemy[BISHOP] | enemy[QUEEN]) & keep & diagonalLines[square];
+    if (diagonal != 0 && (bishopAttacks(square, occupied) & diagonal)) return true;
+    const Bitboard straight = (enemy[ROOK] | enemy[QUEEN]) & keep & straightLines[square];
+    return straight != 0 && (rookAttacks(square, occupied) & straight) != 0;
 }
 
 // The position after the move worked out on bitboards alone, and the make-and-test answer read
@@ -122,8 +116,8 @@ void Board::prepareLegality(LegalityInfo& info) const {
                         (kingMoves[king] & enemy[KING]);
     // Every enemy slider on a line of its kind through the king either checks (nothing
     // between), pins the single piece between if that piece is ours, or does nothing.
-    const Bitboard snipers = ((enemy[BISHOP] | enemy[QUEEN]) & (diagonalMask[king] | antiDiagonalMask[king])) |
-                             ((enemy[ROOK] | enemy[QUEEN]) & (fileMask[king] | rankMask[king]));
+    const Bitboard snipers = ((enemy[BISHOP] | enemy[QUEEN]) & diagonalLines[king]) |
+                             ((enemy[ROOK] | enemy[QUEEN]) & straightLines[king]);
     for (Bitboard s = snipers; s; s &= s - 1) {
         const Square sniper = bitScanForward(s);
         const Bitboard blockers = between[king][sniper] & occupied;

@@ -19,15 +19,8 @@ constexpr std::array<Bitboard, 64> straightNeighbours = [] {
 
 using slider_detail::acrossFiles;
 using slider_detail::alongFile;
-
-// The slider attacks of the board, without the object: the generators call them on tables only.
-inline Bitboard bishopAttacks(Square square, Bitboard occupied) {
-    return acrossFiles(diagonalMask[square], square, occupied) | acrossFiles(antiDiagonalMask[square], square, occupied);
-}
-
-inline Bitboard rookAttacks(Square square, Bitboard occupied) {
-    return alongFile(square, occupied) | acrossFiles(rankMask[square], square, occupied);
-}
+using slider_detail::bishopAttacks;
+using slider_detail::rookAttacks;
 
 constexpr int32_t captureTypeOf(Piece attacker, Piece victim) {
     const int32_t a = pieceValue[attacker];

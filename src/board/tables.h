@@ -137,7 +137,7 @@ inline constexpr std::array<Bitboard, 64> straightLines = [] {
 
 inline constexpr std::array<Bitboard, 64> queenLines = [] {
     std::array<Bitboard, 64> out{};
-    for (int s = 0; s < 64; ++s) out[s] = rankMask[s] | fileMask[s] | diagonalMask[s] | antiDiagonalMask[s];
+    for (int s = 0; s < 64; ++s) out[s] = diagonalLines[s] | straightLines[s];
     return out;
 }();
 

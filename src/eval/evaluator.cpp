@@ -67,11 +67,9 @@ constexpr std::array<uint32_t, 13 * 64> manTally = [] {
     for (int piece = WHITE_PAWN; piece <= BLACK_KING; ++piece) {
         const int type = piece % 6;
         for (int s = 0; s < 64; ++s) {
-            const Bitboard diagonals = diagonalMask[s] | antiDiagonalMask[s];
-            const Bitboard lines = fileMask[s] | rankMask[s];
-            const int reach = type == BISHOP ? std::popcount(diagonals)
-                              : type == ROOK ? std::popcount(lines)
-                              : type == QUEEN ? std::popcount(diagonals | lines)
+            const int reach = type == BISHOP ? std::popcount(diagonalLines[s])
+                              : type == ROOK ? std::popcount(straightLines[s])
+                              : type == QUEEN ? std::popcount(queenLines[s])
                                               : 0;
             uint32_t tally = static_cast<uint32_t>(reach) << TALLY_REACH_SHIFT | 1;
             if (type == BISHOP) tally += (lightSquares >> s & 1) ? 1u << 18 : 1u << 25;

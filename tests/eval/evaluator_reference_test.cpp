@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/move_list.h"
+#include "board/board_test_util.h"
 #include "board/tables.h"
 #include "eval/eval_tables.h"
 #include "eval/evaluator.h"
@@ -217,18 +217,12 @@ TEST(EvaluatorAgainstPlainTerms, PlayedGames) {
                 checkBoard(probe, shared, random, describe(probe));
                 if (HasFatalFailure()) return;
             }
-            MoveList list;
-            list.size = 0;
-            list.index = 0;
-            MoveIterator moves(list);
-            board.generateCaptures(moves, board.sideToMove);
-            board.generateNonCaptures(moves, board.sideToMove);
             std::vector<Move> legal;
-            for (uint32_t i = 0; i < list.size; ++i) {
+            for (const Move& m : board_test::generatedMoves(board)) {
                 MoveBackup backup;
                 const PieceColor side = board.sideToMove;
-                board.doMove(list.moves[i], backup);
-                if (!board.isAttacked(side, KING)) legal.push_back(list.moves[i]);
+                board.doMove(m, backup);
+                if (!board.isAttacked(side, KING)) legal.push_back(m);
                 board.undoMove(backup);
             }
             if (legal.empty()) break;
