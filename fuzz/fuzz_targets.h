@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -147,16 +148,40 @@ inline std::string bestMoveFault(const Board& searched, const std::string& line,
     return std::string();
 }
 
-// Dense set-up positions (a dozen queens and more) make even a depth-1 search run for minutes:
-// the capture search has nothing but captures to try, thirty plies deep. The engine still
-// answers "stop" then, so the runs here give every search a time budget, as an interface would,
-// and check that the move it is left with is legal.
+// Dense set-up positions (a dozen queens, walls of pawns that capture each other) make even a
+// depth-1 search run for seconds, minutes under the sanitizers: the capture search has little
+// but captures to try. The clock cannot end a first iteration, which always runs to its end, but
+// the engine still answers "stop" at once. So every search here gets a time budget and, once it
+// is spent, "stop", as an interface would send; the move it is left with must be legal.
 constexpr int64_t SEARCH_BUDGET_MS = 50;
 
-// A shallow search of the position on this thread: exactly one best move, and a legal one.
+// The search on this thread, with the stop flag cleared from another once the budget is spent
+// (again and again until the search returns, so that no start of the search can miss it).
+inline SearchRun searchStoppedAfterBudget(const Board& board, int32_t depth) {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread stopper([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (finished.wait_for(guard, std::chrono::milliseconds(SEARCH_BUDGET_MS), [&] { return done; })) return;
+        while (!finished.wait_for(guard, std::chrono::milliseconds(1), [&] { return done; })) {
+            SearchAgent::getInstance().searchInProgress.store(false, std::memory_order_relaxed);
+        }
+    });
+    SearchRun run = runSearchSync(board, depth, SEARCH_BUDGET_MS);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    finished.notify_one();
+    stopper.join();
+    return run;
+}
+
+// A shallow search of the position: exactly one best move, and a legal one.
 inline std::string searchFault(const Board& board, int32_t depth) {
     engineCore();
-    const SearchRun run = runSearchSync(board, depth, SEARCH_BUDGET_MS);
+    const SearchRun run = searchStoppedAfterBudget(board, depth);
     int bestMoves = 0;
     std::string last;
     for (const std::string& line : run.lines) {
