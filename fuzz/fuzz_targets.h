@@ -15,16 +15,16 @@
 #include <thread>
 #include <vector>
 
-#include "agent/search_agent.h"
+#include "tarnwick/agent/search_agent.h"
 #include "board/board.h"
-#include "eval/evaluator.h"
+#include "tarnwick/eval/evaluator.h"
 #include "board/move_list.h"
-#include "search/search_runner.h"
-#include "search/simple_pv_search.h"
-#include "uci/engine.h"
+#include "tarnwick/search/search_runner.h"
+#include "tarnwick/search/simple_pv_search.h"
+#include "tarnwick/uci/engine.h"
 #include "common/output.h"
 #include "common/string_util.h"
-#include "uci/uci.h"
+#include "tarnwick/uci/uci.h"
 
 namespace tarnwick_fuzz {
 

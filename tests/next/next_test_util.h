@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/go_test_util.h"
+#include "support/go_test_util.h"
 #include "support/engine_process.h"
 
 namespace next_test {

@@ -1,0 +1,160 @@
+// The pieces of tarnwick-next below the protocol: number parsing of the command reader, the
+// static exchange evaluation, the transposition table and the time manager.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <thread>
+
+#include "support/go_test_util.h"
+#include "next/board/attacks.h"
+#include "next/search/move_picker.h"
+#include "next/time/time_manager.h"
+#include "next/tt/transposition_table.h"
+#include "next/uci/tokens.h"
+
+// The table test asks for a size no machine has; under the sanitizers the allocator must refuse
+// it by returning null, as the plain allocator does, rather than report it.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+extern "C" const char* __tsan_default_options() {
+    return "allocator_may_return_null=1";
+}
+
+namespace {
+
+using next::parseInteger;
+
+TEST(NextTokens, WordsAndNumbersFromAnyText) {
+    EXPECT_EQ(next::tokenize("  go\twtime 10 \r\n").size(), 3u);
+    EXPECT_TRUE(next::tokenize("").empty());
+    EXPECT_EQ(parseInteger("42"), 42);
+    EXPECT_EQ(parseInteger("-7"), -7);
+    EXPECT_EQ(parseInteger("+7"), 7);
+    EXPECT_EQ(parseInteger("99999999999999999999999"), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(parseInteger("-99999999999999999999999"), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(parseInteger("-9223372036854775808"), std::numeric_limits<int64_t>::min());
+    for (const char* bad : {"", "-", "12a", "a12", "1 2", "0x10"}) EXPECT_FALSE(parseInteger(bad)) << bad;
+}
+
+struct SeeCase {
+    const char* fen;
+    const char* move;
+    int32_t threshold;
+    bool expected;
+};
+
+TEST(NextSee, ExchangesAreCountedToTheEnd) {
+    const SeeCase cases[] = {
+        // Pawn takes an undefended knight.
+        {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", 300, true},
+        // Rook takes a pawn defended by a pawn: loses the exchange.
+        {"4k3/8/2p5/3p4/8/8/8/3RK3 w - - 0 1", "d1d5", 0, false},
+        {"4k3/8/2p5/3p4/8/8/8/3RK3 w - - 0 1", "d1d5", -400, true},
+        // Knight takes a pawn defended once, attacked twice: N for P then P for... loses.
+        {"4k3/8/4p3/3p4/8/4N3/8/3RK3 w - - 0 1", "e3d5", 0, false},
+        // Queen behind the rook (x-ray) wins the defended pawn race: R takes, recaptured,
+        // Q takes back, no further defender.
+        {"3rk3/8/8/3p4/8/8/3R4/3QK3 w - - 0 1", "d2d5", 0, true},
+        // Quiet move to an attacked square loses the piece.
+        {"4k3/8/8/2p5/8/8/8/1N2K3 w - - 0 1", "b1d2", 0, true},
+        {"4k3/8/2p5/8/8/8/8/1N2K3 w - - 0 1", "b1a3", 0, true},
+        {"4k3/8/8/2p5/8/8/8/2N1K3 w - - 0 1", "c1b3", 0, true},
+        {"4k3/8/8/8/2p5/8/8/2N1K3 w - - 0 1", "c1d3", 0, false},
+        // En passant wins a pawn.
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 100, true},
+    };
+    tarnwick_test::initBoardKeys();
+    for (const SeeCase& c : cases) {
+        Board board;
+        board.loadFromFen(c.fen);
+        Move move;
+        const std::string text = c.move;
+        ASSERT_TRUE(board.findLegalMove(parseSquare(text, 0), parseSquare(text, 2), EMPTY, move)) << c.fen;
+        EXPECT_EQ(next::seeAtLeast(board, move, c.threshold), c.expected) << c.fen << " " << c.move;
+    }
+}
+
+TEST(NextTable, StoresProbesAndRejectsOtherKeys) {
+    next::TranspositionTable table;
+    ASSERT_TRUE(table.resize(1));
+    const uint64_t key = 0x123456789abcdef0ULL;
+    table.store(key, 0x0abc, -31000, 55, 7, next::BOUND_LOWER);
+    next::TTHit hit{};
+    ASSERT_TRUE(table.probe(key, hit));
+    EXPECT_EQ(hit.move, 0x0abc);
+    EXPECT_EQ(hit.score, -31000);
+    EXPECT_EQ(hit.eval, 55);
+    EXPECT_EQ(hit.depth, 7);
+    EXPECT_EQ(hit.bound, next::BOUND_LOWER);
+    EXPECT_FALSE(table.probe(key ^ (uint64_t(1) << 40), hit));
+    table.clear();
+    EXPECT_FALSE(table.probe(key, hit));
+    // A size no machine has is refused and the old table stays in use.
+    EXPECT_FALSE(table.resize(next::TranspositionTable::MAX_MEGABYTES));
+    table.store(key, 1, 2, 3, 4, next::BOUND_EXACT);
+    EXPECT_TRUE(table.probe(key, hit));
+}
+
+// Threads writing different data under colliding keys: any entry a reader accepts must be
+// one that some writer stored whole under that key, never a mix of two.
+TEST(NextTable, EntriesWrittenConcurrentlyAreNeverMixed) {
+    next::TranspositionTable table;
+    ASSERT_TRUE(table.resize(1));
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    auto writer = [&](uint64_t seed) {
+        for (int i = 0; i < 200000; ++i) {
+            const uint64_t key = (uint64_t(i % 8) << 32) | 5;  // same bucket, four keys per way
+            const int16_t tag = static_cast<int16_t>((key >> 32) * 100 + seed);
+            table.store(key, static_cast<uint16_t>(tag), tag, tag, 3, next::BOUND_EXACT);
+        }
+    };
+    auto reader = [&] {
+        next::TTHit hit{};
+        while (!done.load()) {
+            for (uint64_t k = 0; k < 8; ++k) {
+                const uint64_t key = (k << 32) | 5;
+                if (table.probe(key, hit)) {
+                    if (hit.score != hit.eval || static_cast<uint16_t>(hit.score) != hit.move ||
+                        hit.score / 100 != static_cast<int>(k)) {
+                        ++bad;
+                    }
+                }
+            }
+        }
+    };
+    std::thread r(reader);
+    std::thread w1(writer, 1), w2(writer, 2);
+    w1.join();
+    w2.join();
+    done = true;
+    r.join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
+TEST(NextTime, LimitsStayInsideTheClock) {
+    struct Case {
+        int64_t time, inc;
+        int32_t movesToGo;
+    } cases[] = {{10000, 100, 0}, {60000, 1000, 0}, {1000, 10, 0}, {2000, 0, 0}, {60000, 0, 40},
+                 {100, 0, 1},     {30, 0, 0},       {0, 0, 0},     {5, 1000, 0}, {100000000, 0, 0}};
+    for (const Case& c : cases) {
+        next::SearchLimits limits;
+        limits.time[WHITE] = c.time;
+        limits.increment[WHITE] = c.inc;
+        limits.movesToGo = c.movesToGo;
+        next::TimeManager tm;
+        tm.start(limits, WHITE, 30, 40);
+        EXPECT_TRUE(tm.timed());
+        EXPECT_GE(tm.softLimit(), 1);
+        EXPECT_LE(tm.softLimit(), tm.hardLimit());
+        EXPECT_LE(tm.hardLimit(), std::max<int64_t>(1, c.time - 30)) << c.time << "+" << c.inc;
+        if (c.movesToGo == 0 && c.time >= 1000) {
+            EXPECT_LE(tm.hardLimit(), c.time / 3) << c.time;
+        }
+    }
+}
+
+}  // namespace
