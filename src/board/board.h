@@ -12,6 +12,7 @@
 #include "board/zobrist.h"
 
 class MoveIterator;
+struct MoveList;
 
 // Undo record of one move or null move.
 struct MoveBackup {
@@ -105,6 +106,9 @@ public:
     uint64_t countLegalMoves() const;
     void generateCaptures(MoveIterator& moves, PieceColor color) const;
     void generateNonCaptures(MoveIterator& moves, PieceColor color) const;
+    // The same into a list of the caller's, for move storage that needs no iterator.
+    void generateCaptures(MoveList& moves, PieceColor color) const;
+    void generateNonCaptures(MoveList& moves, PieceColor color) const;
 
     // Making and taking back moves.
     void doMove(const Move& move, MoveBackup& backup);
@@ -446,7 +450,7 @@ inline void Board::doMove(const Move& move, MoveBackup& backup) {
     recordUndo(move, moving, captured, false, false, backup);
 
     const PieceColor side = sideToMove;
-    const uint64_t* movingKeys = pieceKey[moving];
+    const uint64_t* movingKeys = pieceKey[moving].data();
     uint64_t k = key ^ movingKeys[from] ^ movingKeys[to];
     // One read-modify-write per bitboard: consecutive makes and take-backs of the same piece
     // otherwise queue up behind each other's stores.

@@ -260,10 +260,18 @@ bool Board::canCastle(PieceColor color, CastleRight side) const {
     return true;
 }
 
+void Board::generateCaptures(MoveList& moves, PieceColor color) const {
+    fill<appendCaptures<UncheckedSink>, appendCaptures<CheckedSink>>(*this, moves, color);
+}
+
+void Board::generateNonCaptures(MoveList& moves, PieceColor color) const {
+    fill<appendNonCaptures<UncheckedSink>, appendNonCaptures<CheckedSink>>(*this, moves, color);
+}
+
 void Board::generateCaptures(MoveIterator& moves, PieceColor color) const {
-    fill<appendCaptures<UncheckedSink>, appendCaptures<CheckedSink>>(*this, *moves.list, color);
+    generateCaptures(*moves.list, color);
 }
 
 void Board::generateNonCaptures(MoveIterator& moves, PieceColor color) const {
-    fill<appendNonCaptures<UncheckedSink>, appendNonCaptures<CheckedSink>>(*this, *moves.list, color);
+    generateNonCaptures(*moves.list, color);
 }

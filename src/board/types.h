@@ -85,8 +85,6 @@ struct Move {
 // The absence of a move as generators and move lists write it.
 constexpr Move EMPTY_MOVE = {NO_SQUARE, NO_SQUARE, EMPTY, NO_SCORE, 0};
 
-// The absence of a move as search buffers and hash stores write it (promotion field 0).
-constexpr Move NULL_LINE_MOVE = {NO_SQUARE, NO_SQUARE, 0, NO_SCORE, 0};
 
 inline PieceColor opponent(PieceColor c) {
     return static_cast<PieceColor>(c ^ 1);
