@@ -244,8 +244,6 @@ namespace slider_detail {
 // square's place on the line for that occupancy. The gathering is done in 32-bit halves on a
 // 32-bit target, where a 64-bit multiplication and shift take several instructions.
 
-constexpr Bitboard FILE_A_SQUARES = 0x0101010101010101ULL;
-
 // A rank or a diagonal meets every file at most once, so its squares can be gathered by file:
 // bits 0-5 of the index are the occupancy of files b-g on the line.
 inline constexpr uint32_t indexByFile(Bitboard onLine) {
@@ -293,7 +291,7 @@ inline constexpr std::array<std::array<FilledRank, 64>, 8> filledRankAttacks = [
                 attacks |= 1u << f;
                 if (occupied & (1u << f)) break;
             }
-            out[file][index] = static_cast<FilledRank>(Bitboard(attacks) * FILE_A_SQUARES);
+            out[file][index] = static_cast<FilledRank>(Bitboard(attacks) * FILE_A);
         }
     }
     return out;

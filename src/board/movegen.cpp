@@ -68,8 +68,6 @@ inline void addPromotions(Sink& sink, Square from, Square to, PieceColor color, 
     sink.add(from, to, makePiece[color][KNIGHT], type);
 }
 
-constexpr Bitboard FILE_A = 0x0101010101010101ULL;
-constexpr Bitboard FILE_H = 0x8080808080808080ULL;
 constexpr Bitboard RANK_3 = 0x0000000000FF0000ULL;
 constexpr Bitboard RANK_6 = 0x0000FF0000000000ULL;
 

@@ -6,6 +6,12 @@
 typedef int32_t Square;
 typedef uint64_t Bitboard;
 
+// Square sets both engines name: the outer files and the two square colours (a1 is dark).
+constexpr Bitboard FILE_A = 0x0101010101010101ULL;
+constexpr Bitboard FILE_H = 0x8080808080808080ULL;
+constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
+constexpr Bitboard LIGHT_SQUARES = ~DARK_SQUARES;
+
 enum : Square {
     A1 = 0, B1, C1, D1, E1, F1, G1, H1,
     A2, B2, C2, D2, E2, F2, G2, H2,

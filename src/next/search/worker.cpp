@@ -252,7 +252,7 @@ int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
             if (!seeAtLeast(board, *m, 0)) continue;
             // A capture that cannot lift the score to alpha even with a margin is not tried.
             const Piece victim = board.squares[m->to];
-            const int32_t gain = victim == EMPTY ? SEE_VALUE[PAWN] : SEE_VALUE[pieceType[victim]];
+            const int32_t gain = victim == EMPTY ? PIECE_VALUE[PAWN] : PIECE_VALUE[pieceType[victim]];
             if (!isPromotion(*m) && standPat + gain + 200 <= alpha) continue;
         }
         MoveBackup backup;
