@@ -481,11 +481,12 @@ inline void Board::doMove(const Move& move, MoveBackup& backup) {
     const bool pawnMove = ((1u << moving) & PAWN_PIECES) != 0;
     // Promotions, castling and en-passant captures (the only pawn moves that change file onto an
     // empty square) take the general path; the rest are done here without calls.
-    // A castling is the king's two-square move, or in Chess960 the king taking its own rook.
+    // A castling is the king's two-square move, or in Chess960 the king taking its own rook; a
+    // king's capture near home while a right is held, which is rare, takes the general path too.
     const bool touchesHomes = (moveBits & castling.homes) != 0 && (castleRights[WHITE] | castleRights[BLACK]) != 0;
     if (move.promotionPiece != EMPTY || (pawnMove && captured == EMPTY && ((from ^ to) & 7) != 0) ||
         (touchesHomes && ((1u << moving) & KING_PIECES) != 0 &&
-         (to - from == 2 || from - to == 2 || (colorPieces[sideToMove] & toBit) != 0))) [[unlikely]] {
+         (to - from == 2 || from - to == 2 || captured != EMPTY))) [[unlikely]] {
         doSpecialMove(move, backup);
         return;
     }

@@ -191,10 +191,15 @@ void appendNonCaptures(const Board& board, Sink& sink, PieceColor color) {
     }
 
     if (board.castleRights[color] != NO_CASTLE) {
+        // A path with a piece on it, the common case, is turned down before the call.
         const CastlingSetup& castling = board.castling;
         const Square home = castling.king[color];
-        if (board.canCastle(color, KING_SIDE_CASTLE)) sink.add(home, castling.moveTo[color][0], EMPTY, NON_CAPTURE);
-        if (board.canCastle(color, QUEEN_SIDE_CASTLE)) sink.add(home, castling.moveTo[color][1], EMPTY, NON_CAPTURE);
+        if ((castling.mustBeEmpty[color][0] & occupied) == 0 && board.canCastle(color, KING_SIDE_CASTLE)) {
+            sink.add(home, castling.moveTo[color][0], EMPTY, NON_CAPTURE);
+        }
+        if ((castling.mustBeEmpty[color][1] & occupied) == 0 && board.canCastle(color, QUEEN_SIDE_CASTLE)) {
+            sink.add(home, castling.moveTo[color][1], EMPTY, NON_CAPTURE);
+        }
     }
 }
 
