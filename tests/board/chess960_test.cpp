@@ -1,6 +1,8 @@
 // Chess960 castling on the shared board: the three notations of the castling field, king and
 // rook anywhere on the back rank, castling written as the king taking its own rook, and the
 // modes that keep the classic reading as it was.
+#include <cstring>
+
 #include "board_test_util.h"
 
 namespace {
@@ -212,6 +214,60 @@ TEST(Chess960, ClassicAndStandardModesKeepTheClassicSquares) {
     EXPECT_FALSE(hasText(legalTexts(chess960), "e1g1") || hasText(legalTexts(chess960), "e1c1"));
     EXPECT_EQ(legalPerft(classic, 3), legalPerft(chess960, 3));
     EXPECT_EQ(classic.key, chess960.key);
+}
+
+// Random set-ups with kings and rooks on and off the back ranks and castling fields of any
+// letters, read in every mode: each reads back from its own FEN as the same board, and every
+// generated move is made and taken back exactly.
+TEST(Chess960, RandomSetUpsReadBackAndTakeBackExactly) {
+    uint64_t state = 960;
+    auto below = [&](int n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((state >> 33) % static_cast<uint64_t>(n));
+    };
+    auto row = [&](const char* pieces) {
+        std::string out;
+        int gap = 0;
+        for (int file = 0; file < 8; ++file) {
+            const char c = below(3) == 0 ? '1' : pieces[below(static_cast<int>(std::strlen(pieces)))];
+            if (c == '1') {
+                ++gap;
+                continue;
+            }
+            if (gap > 0) out += static_cast<char>('0' + gap);
+            gap = 0;
+            out += c;
+        }
+        if (gap > 0) out += static_cast<char>('0' + gap);
+        return out;
+    };
+    const CastlingMode modes[] = {CastlingMode::CLASSIC, CastlingMode::STANDARD, CastlingMode::CHESS960};
+    for (int i = 0; i < 1500; ++i) {
+        std::string fen = row("rrrkbnq") + "/" + row("pppr") + "/8/8/" + row("PRKpn") + "/8/" + row("PPPR") + "/" +
+                          row("RRRKBNQ") + (below(2) ? " w " : " b ");
+        std::string field;
+        for (int n = below(6); n > 0; --n) field += "KQkqABCDEFGHabcdefgh-x"[below(22)];
+        fen += field.empty() ? "-" : field;
+        fen += below(4) == 0 ? " d6 3 17" : " - 0 1";
+        for (const CastlingMode mode : modes) {
+            Board board;
+            board.loadFromFen(fen, mode);
+            ASSERT_TRUE(board_test::invariantsHold(board)) << fen;
+            Board back;
+            back.loadFromFen(board.toFen(board.moveCounter), mode);
+            ASSERT_TRUE(board_test::sameBoard(back, board)) << fen << " -> " << board.toFen(board.moveCounter);
+            const Board before = board;
+            for (const Move& m : board_test::generatedMoves(board)) {
+                MoveBackup backup;
+                board.doMove(m, backup);
+                ASSERT_TRUE(board_test::invariantsHold(board, KEY_HISTORY_SIZE - 1)) << fen << " " << moveToString(m);
+                board.undoMove(backup);
+                ASSERT_TRUE(board_test::sameBoard(board, before)) << fen << " " << moveToString(m);
+            }
+            if (i % 5 == 0) legalPerft(board, 2);
+            ASSERT_TRUE(board_test::sameBoard(board, before)) << fen;
+        }
+    }
 }
 
 }  // namespace
