@@ -124,9 +124,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
-if(TARNWICK_M32)
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
-endif()
+# The package is made from the 64-bit build: dpkg gives the architecture (amd64). From the
+# 32-bit build on an amd64 machine, dpkg-shlibdeps would name amd64's lib32 packages, which an
+# i386 system does not have.
 # The long description under the synopsis; CPack indents each line and writes the empty ones
 # as " .", as the control file wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Two chess engines that speak the Universal Chess Interface (UCI) protocol.
