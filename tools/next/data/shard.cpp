@@ -69,7 +69,11 @@ Record fromBoard(const Board& board, int32_t score, uint8_t result, int32_t ply)
                                       ((board.castleRights[WHITE] & QUEEN_SIDE_CASTLE) ? 2 : 0) |
                                       ((board.castleRights[BLACK] & KING_SIDE_CASTLE) ? 4 : 0) |
                                       ((board.castleRights[BLACK] & QUEEN_SIDE_CASTLE) ? 8 : 0));
-    r.enPassant = board.enPassant >= 0 && board.enPassant < 64 ? static_cast<uint8_t>(board.enPassant) : NO_EN_PASSANT;
+    // The board keeps the pawn that double-stepped; the record, as a FEN, the square it passed.
+    r.enPassant = NO_EN_PASSANT;
+    if (board.enPassant >= A4 && board.enPassant <= H5) {
+        r.enPassant = static_cast<uint8_t>(board.sideToMove == WHITE ? board.enPassant + 8 : board.enPassant - 8);
+    }
     r.halfmoveClock = static_cast<uint8_t>(std::clamp(board.halfMoveClock, 0, 255));
     r.ply = static_cast<uint8_t>(std::clamp(ply, 0, 255));
     return r;
@@ -160,7 +164,10 @@ bool unpack(const uint8_t in[RECORD_BYTES], Record& r, std::string* error) {
     if (out.sideToMove > 1) return fail(error, "side to move out of range");
     if (out.result > 2) return fail(error, "result out of range");
     if (out.castling > 15) return fail(error, "castling rights out of range");
-    if (out.enPassant > NO_EN_PASSANT) return fail(error, "en-passant square out of range");
+    if (out.enPassant != NO_EN_PASSANT &&
+        !(out.sideToMove == 0 ? out.enPassant >= A6 && out.enPassant <= H6 : out.enPassant >= A3 && out.enPassant <= H3)) {
+        return fail(error, "en-passant square not on the rank the side to move captures on");
+    }
     // A rank-8 or rank-1 pawn is no position of a game.
     for (int s = 0; s < 8; ++s) {
         for (int edge : {s, 56 + s}) {

@@ -9,7 +9,7 @@
 //           u8 side to move (0 white, 1 black)
 //           u8 game result for White (0 loss, 1 draw, 2 win)
 //           u8 castling rights (bit 0 K, 1 Q, 2 k, 3 q)
-//           u8 en-passant square (64: none)
+//           u8 en-passant square as a FEN gives it, after any double step (64: none)
 //           u8 halfmove clock (at most 255)
 //           u8 plies since the start of the game (at most 255)
 //
