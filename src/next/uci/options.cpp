@@ -50,6 +50,7 @@ Options::Options() {
         {"Ponder", Option::CHECK, 0, 0, 0, 1},
         {"UCI_LimitStrength", Option::CHECK, 0, 0, 0, 1},
         {"UCI_Elo", Option::SPIN, 3000, 3000, 1000, 3000},
+        {"UCI_ShowWDL", Option::CHECK, 0, 0, 0, 1},
     };
 }
 
