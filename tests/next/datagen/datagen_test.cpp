@@ -75,6 +75,18 @@ TEST_F(Datagen, SameSeedGivesTheSameShardOnAnyNumberOfThreads) {
     EXPECT_EQ(run("ls '" + dir + "' | grep -q tmp"), 1);
 }
 
+// A run ended by a signal leaves no file at all, complete or partial.
+TEST_F(Datagen, InterruptedRunLeavesNothing) {
+    const std::string out = dir + "/cut";
+    ::mkdir(out.c_str(), 0755);
+    for (const char* signal : {"INT", "TERM"}) {
+        EXPECT_NE(run(std::string("timeout -s ") + signal + " 0.5 '" + NEXT_DATAGEN_BINARY + "' --out '" + out +
+                      "/x.bin' --seed 1 --games 100000 --threads 2 --nodes 256 --quiet"),
+                  0);
+        EXPECT_EQ(run("test -z \"$(ls -A '" + out + "')\""), 0) << signal;
+    }
+}
+
 // Every record is a legal, quiet position of a game played from a random opening, and all
 // the positions of one game (plies rising) carry that game's result.
 TEST_F(Datagen, RecordsAreQuietPositionsWithTheirGamesResults) {

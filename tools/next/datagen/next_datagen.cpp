@@ -7,6 +7,9 @@
 // (S, g) alone, and its table and history are cleared before it, so it is the same game on
 // any thread; the games are written in the order of g. The same seed and settings therefore
 // give the same shard bytes whatever the number of threads.
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -245,6 +249,25 @@ void worker(Shared& shared) {
     }
 }
 
+// The temporary file of the shard being written, removed when a signal ends the run: a killed
+// run leaves nothing behind, not even the part it wrote.
+char temporaryPath[4096];
+
+void removeTemporaryAndExit(int signal) {
+    if (temporaryPath[0]) ::unlink(temporaryPath);
+    ::_exit(128 + signal);
+}
+
+void removeTemporaryOnSignals(const std::string& path) {
+    if (path.size() >= sizeof temporaryPath) return;
+    std::memcpy(temporaryPath, path.c_str(), path.size() + 1);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = removeTemporaryAndExit;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+}
+
 int usage(const std::string& problem) {
     if (!problem.empty()) std::fprintf(stderr, "next_datagen: %s\n", problem.c_str());
     std::fprintf(stderr,
@@ -336,6 +359,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "next_datagen: %s\n", error.c_str());
         return 1;
     }
+    removeTemporaryOnSignals(writer.temporaryPath());
     Shared shared(s, writer);
     const int threads = static_cast<int>(std::min<int64_t>(s.threads, s.games));
     std::vector<std::thread> workers;
