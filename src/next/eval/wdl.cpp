@@ -14,9 +14,9 @@ namespace {
 // grows as a logistic of (score - a) / b(x) (b: the spread); a loss is the same seen from the
 // other side, and a draw is what remains. a and b are cubics in x, b passed through a softplus
 // that keeps it above 1 cp.
-// BEGIN FITTED (tools/next/wdl/fit_wdl.py: 979415 of 979415 positions, 13 shards, sample seed 1; mean negative log-likelihood 0.69696)
-constexpr double CENTRE[4] = {430.556, -1606.85, 2273.85, -1037.55};
-constexpr double SPREAD[4] = {156.492, -180.227, 432.384, -96.4431};
+// BEGIN FITTED (tools/next/wdl/fit_wdl.py: 4000000 of 20475447 positions, 273 shards, sample seed 1; mean negative log-likelihood 0.69814)
+constexpr double CENTRE[4] = {424.829, -1563.87, 2198.6, -999.058};
+constexpr double SPREAD[4] = {149.674, -117.117, 306.638, -22.7328};
 // END FITTED
 
 constexpr int32_t MATERIAL_MIN = 10;
