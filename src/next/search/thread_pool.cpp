@@ -111,6 +111,7 @@ void ThreadPool::start(const Board& board, const std::vector<uint64_t>& gameKeys
         settings.multiPV = std::max(settings.multiPV, 4);
     }
     state.silent = silent;
+    state.showWdl = settings.showWdl;
     state.stop.store(false, std::memory_order_relaxed);
     state.pondering.store(limits.ponder, std::memory_order_relaxed);
     state.table = &tt;

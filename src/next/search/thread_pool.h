@@ -31,6 +31,7 @@ struct SearchSettings {
     int64_t moveOverhead = 30;
     bool limitStrength = false;
     int32_t elo = 3000;
+    bool showWdl = false;  // info lines carry "wdl W D L" after the score
 };
 
 // The outcome of a finished search, for callers that search synchronously.

@@ -6,6 +6,7 @@
 
 #include "common/output.h"
 #include "next/board/attacks.h"
+#include "next/eval/wdl.h"
 #include "next/search/move_picker.h"
 
 namespace next {
@@ -515,6 +516,7 @@ void Worker::reportIteration(int32_t depth, size_t pvIndex, int32_t alpha, int32
         std::string text = "info depth " + std::to_string(fresh ? depth : std::max(1, depth - 1)) + " seldepth " +
                            std::to_string(std::max(rm.selDepth, 1)) + " multipv " + std::to_string(k + 1) +
                            " score " + scoreText(score);
+        if (state.showWdl) text += eval::wdlText(score, board);
         if (boundLine) {
             if (score >= beta) text += " lowerbound";
             else if (score <= alpha) text += " upperbound";

@@ -51,6 +51,7 @@ Options::Options() {
         {"UCI_LimitStrength", Option::CHECK, 0, 0, 0, 1},
         {"UCI_Elo", Option::SPIN, 3000, 3000, 1000, 3000},
         {"UCI_Chess960", Option::CHECK, 0, 0, 0, 1},
+        {"UCI_ShowWDL", Option::CHECK, 0, 0, 0, 1},
     };
 }
 

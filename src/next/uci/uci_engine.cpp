@@ -246,6 +246,7 @@ void UciEngine::goCommand(const std::vector<std::string>& words) {
     settings.moveOverhead = options.get("Move Overhead");
     settings.limitStrength = options.get("UCI_LimitStrength") != 0;
     settings.elo = static_cast<int32_t>(options.get("UCI_Elo"));
+    settings.showWdl = options.get("UCI_ShowWDL") != 0;
     threads.start(board, gameKeys, limits, settings);
 }
 
