@@ -56,8 +56,8 @@ MovePicker::MovePicker(const Board& board, MoveList& moves, uint16_t ttMove) : l
     }
 }
 
-Move* MovePicker::next(bool skipQuiets) {
-    while (index < list.size) {
+Move* MovePicker::next() {
+    if (index < list.size) {
         uint64_t best = index;
         for (uint64_t i = index + 1; i < list.size; ++i) {
             if (list.moves[i].score > list.moves[best].score) best = i;
@@ -67,10 +67,7 @@ Move* MovePicker::next(bool skipQuiets) {
             list.moves[index] = list.moves[best];
             list.moves[best] = t;
         }
-        Move* m = &list.moves[index++];
-        // Quiet moves score within the history range; everything else lies far outside it.
-        if (skipQuiets && m->score < COUNTER_SCORE && m->score > BAD_CAPTURE_SCORE + (1 << 20)) continue;
-        return m;
+        return &list.moves[index++];
     }
     return nullptr;
 }

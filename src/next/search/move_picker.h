@@ -33,8 +33,8 @@ public:
     // Quiescence: captures only, by victim and attacker.
     MovePicker(const Board& board, MoveList& list, uint16_t ttMove);
 
-    // Next move in order, or nullptr at the end; with skipQuiets set, quiet moves are passed.
-    Move* next(bool skipQuiets);
+    // Next move in order, or nullptr at the end.
+    Move* next();
 
     // Score of a move from the picker's classes (exposed for the search's decisions).
     static constexpr int32_t TT_SCORE = 1 << 30;

@@ -67,7 +67,6 @@ public:
     void ponderhit();
     // Waits until the search thread has finished.
     void wait();
-    bool searching() const { return mainRunning; }
     SearchResult result() const { return lastResult; }
 
 private:

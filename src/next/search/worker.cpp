@@ -97,7 +97,6 @@ void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, c
         f.killers[0] = f.killers[1] = NULL_LINE_MOVE;
         f.move = NULL_LINE_MOVE;
         f.movedPiece = EMPTY;
-        f.reduction = 0;
     }
     nullBarrier[0] = 0;
 }
@@ -149,7 +148,17 @@ bool Worker::makeMove(const Move& m, MoveBackup& backup, int32_t ply) {
     return true;
 }
 
-void Worker::undo(const Move&, const MoveBackup& backup) {
+void Worker::generateMoves(MoveList& list, bool quiets) {
+    list.size = 0;
+    list.index = 0;
+    // The board's generator appends to the list its iterator points at; the iterator is
+    // pointed at this ply's list only for the call.
+    MoveIterator appender(list);
+    board.generateCaptures(appender, board.sideToMove);
+    if (quiets) board.generateNonCaptures(appender, board.sideToMove);
+}
+
+void Worker::undo(const MoveBackup& backup) {
     board.undoMove(backup);
     popKey();
 }
@@ -237,17 +246,13 @@ int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
     }
 
     MoveList& list = lists[ply];
-    list.size = 0;
-    list.index = 0;
-    generator.list = &list;
-    board.generateCaptures(generator, side);
-    if (inCheck) board.generateNonCaptures(generator, side);
+    generateMoves(list, inCheck);
     MovePicker picker(board, list, ttMove);
 
     Move bestMove = NULL_LINE_MOVE;
     int moveCount = 0;
     const int32_t originalAlpha = alpha;
-    while (Move* m = picker.next(false)) {
+    while (Move* m = picker.next()) {
         if (!inCheck) {
             if (!seeAtLeast(board, *m, 0)) continue;
             // A capture that cannot lift the score to alpha even with a margin is not tried.
@@ -259,7 +264,7 @@ int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
         if (!makeMove(*m, backup, ply)) continue;
         ++moveCount;
         const int32_t score = -quiescence(-beta, -alpha, ply + 1);
-        undo(*m, backup);
+        undo(backup);
         if (stopped) return 0;
         if (score > bestScore) {
             bestScore = score;
@@ -323,8 +328,8 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
 
         // Null move: passing still holds beta, so a real move would too. Never where zugzwang
         // is likely (only king and pawns), never twice in a row.
-        if (depth >= 3 && eval >= beta && staticEval >= beta && !isNullMove(stack[ply - 1 < 0 ? 0 : ply - 1].move) &&
-            ply > 0 && hasNonPawnMaterial(board, side) && beta > -MATE_BOUND) {
+        if (depth >= 3 && ply > 0 && eval >= beta && staticEval >= beta && !isNullMove(stack[ply - 1].move) &&
+            hasNonPawnMaterial(board, side) && beta > -MATE_BOUND) {
             const int32_t r = 3 + depth / 3 + std::min<int32_t>((eval - beta) / 200, 3);
             MoveBackup backup;
             board.doNullMove(backup);
@@ -344,11 +349,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     if (depth >= 4 && ttMove == 0 && (pvNode || cutNode)) --depth;
 
     MoveList& list = lists[ply];
-    list.size = 0;
-    list.index = 0;
-    generator.list = &list;
-    board.generateCaptures(generator, side);
-    board.generateNonCaptures(generator, side);
+    generateMoves(list, true);
     const Move counter = ply > 0 && stack[ply - 1].movedPiece != EMPTY
                              ? history.counter[stack[ply - 1].movedPiece][stack[ply - 1].move.to]
                              : NULL_LINE_MOVE;
@@ -365,7 +366,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     int quietCount = 0;
     bool skipQuiets = false;
 
-    while (Move* m = picker.next(false)) {
+    while (Move* m = picker.next()) {
         const bool capture = isCapture(board, *m);
         const bool quiet = !capture && !isPromotion(*m);
         const int32_t orderScore = m->score;
@@ -418,7 +419,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
             if (score > alpha && r > 0) score = -search(-alpha - 1, -alpha, newDepth, ply + 1, !cutNode);
             if (pvNode && score > alpha && score < beta) score = -search(-beta, -alpha, newDepth, ply + 1, false);
         }
-        undo(*m, backup);
+        undo(backup);
         if (stopped) return 0;
 
         if (score > bestScore) {
@@ -478,7 +479,7 @@ int32_t Worker::searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pv
             if (score > alpha && r > 0) score = -search(-alpha - 1, -alpha, newDepth, 1, true);
             if (score > alpha && score < beta) score = -search(-beta, -alpha, newDepth, 1, false);
         }
-        undo(rm.move, backup);
+        undo(backup);
         if (stopped) break;
         if (i == pvIndex || score > alpha) {
             rm.score = score;

@@ -55,7 +55,6 @@ private:
         Move killers[2];
         Move move;        // the move made from this node into the next (null for a null move)
         Piece movedPiece; // its piece, EMPTY for none
-        int32_t reduction;
     };
 
     int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, bool cutNode);
@@ -73,14 +72,15 @@ private:
     void pushKey() { keys[keyTop++] = board.key; }
     void popKey() { --keyTop; }
     bool makeMove(const Move& m, MoveBackup& backup, int32_t ply);
-    void undo(const Move& m, const MoveBackup& backup);
+    void undo(const MoveBackup& backup);
+    // Fills this ply's list with the captures and promotions, and with the quiet moves too.
+    void generateMoves(MoveList& list, bool quiets);
 
     SearchState& state;
     Board board;
     Evaluator evaluator;
     HistoryTables history;
-    MoveIterator generator;
-    std::unique_ptr<MoveList[]> lists;
+    std::unique_ptr<MoveList[]> lists;  // one per ply, the worker's own move storage
     Frame stack[MAX_PLY + 4];
     Move pv[MAX_PLY + 1][MAX_PLY + 1];
     int32_t pvLength[MAX_PLY + 1];
