@@ -7,25 +7,34 @@
 #include "common/output.h"
 #include "next/board/attacks.h"
 #include "next/search/move_picker.h"
+#include "next/search/params.h"
 
 namespace next {
 
 namespace {
 
+// Progress lines: the move being searched once a search has run this long, and each failed
+// aspiration window once it has run that long.
+constexpr int64_t CURRMOVE_AFTER_MS = 1000;
+constexpr int64_t BOUND_LINES_AFTER_MS = 2000;
+
 // Late-move reductions by depth and move number: grows with the logarithm of both.
 struct ReductionTable {
     int8_t value[64][64];
-    ReductionTable() {
+    ReductionTable() { fill(); }
+    void fill() {
+        const double base = param::LmrBase / 100.0;
+        const double divisor = param::LmrDivisor / 100.0;
         for (int d = 0; d < 64; ++d) {
             for (int m = 0; m < 64; ++m) {
                 value[d][m] = (d == 0 || m == 0)
                                   ? 0
-                                  : static_cast<int8_t>(0.75 + std::log(double(d)) * std::log(double(m)) / 2.25);
+                                  : static_cast<int8_t>(base + std::log(double(d)) * std::log(double(m)) / divisor);
             }
         }
     }
 };
-const ReductionTable REDUCTIONS;
+ReductionTable REDUCTIONS;
 
 inline int32_t scoreToTable(int32_t score, int32_t ply) {
     if (score >= MATE_BOUND) return score + ply;
@@ -59,6 +68,10 @@ std::string scoreText(int32_t score) {
 }
 
 }  // namespace
+
+void refreshSearchTables() {
+    REDUCTIONS.fill();
+}
 
 uint64_t SearchState::totalNodes() const {
     uint64_t sum = 0;
@@ -172,7 +185,7 @@ ContinuationTable* Worker::followUpTable(int32_t ply, int32_t back) {
 
 void Worker::updateQuietStats(int32_t ply, const Move& best, int32_t depth, const Move* tried, int triedCount) {
     const PieceColor side = board.sideToMove;
-    const int32_t bonus = std::min(32 * depth * depth, 2400);
+    const int32_t bonus = std::min(param::HistoryBonusScale * depth * depth, param::HistoryBonusMax);
     ContinuationTable* followUp1 = followUpTable(ply, 1);
     ContinuationTable* followUp2 = followUpTable(ply, 2);
     auto reward = [&](const Move& m, int32_t amount) {
@@ -258,7 +271,7 @@ int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
             // A capture that cannot lift the score to alpha even with a margin is not tried.
             const Piece victim = board.squares[m->to];
             const int32_t gain = victim == EMPTY ? SEE_VALUE[PAWN] : SEE_VALUE[pieceType[victim]];
-            if (!isPromotion(*m) && standPat + gain + 200 <= alpha) continue;
+            if (!isPromotion(*m) && standPat + gain + param::QsFutilityMargin <= alpha) continue;
         }
         MoveBackup backup;
         if (!makeMove(*m, backup, ply)) continue;
@@ -324,13 +337,17 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
 
     if (!pvNode && !inCheck) {
         // Reverse futility: far enough above beta that a shallow search will not fall back.
-        if (depth <= 7 && eval - 75 * (depth - (improving ? 1 : 0)) >= beta && eval < MATE_BOUND) return eval;
+        if (depth <= param::RfpDepth && eval - param::RfpMargin * (depth - (improving ? 1 : 0)) >= beta &&
+            eval < MATE_BOUND) {
+            return eval;
+        }
 
         // Null move: passing still holds beta, so a real move would too. Never where zugzwang
         // is likely (only king and pawns), never twice in a row.
-        if (depth >= 3 && ply > 0 && eval >= beta && staticEval >= beta && !isNullMove(stack[ply - 1].move) &&
+        if (depth >= param::NmpMinDepth && ply > 0 && eval >= beta && staticEval >= beta && !isNullMove(stack[ply - 1].move) &&
             hasNonPawnMaterial(board, side) && beta > -MATE_BOUND) {
-            const int32_t r = 3 + depth / 3 + std::min<int32_t>((eval - beta) / 200, 3);
+            const int32_t r = param::NmpBase + depth / param::NmpDepthDivisor +
+                              std::min<int32_t>((eval - beta) / param::NmpEvalDivisor, param::NmpEvalMax);
             MoveBackup backup;
             board.doNullMove(backup);
             stack[ply].move = NULL_LINE_MOVE;
@@ -346,7 +363,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     }
 
     // Without a table move here, a shallower search costs less than a badly ordered deep one.
-    if (depth >= 4 && ttMove == 0 && (pvNode || cutNode)) --depth;
+    if (depth >= param::IirMinDepth && ttMove == 0 && (pvNode || cutNode)) --depth;
 
     MoveList& list = lists[ply];
     generateMoves(list, true);
@@ -377,13 +394,20 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
             const int32_t lmrDepth =
                 std::max(0, depth - 1 - REDUCTIONS.value[std::min(depth, 63)][std::min(moveCount + 1, 63)]);
             // Late quiet moves of a shallow node are almost never better than those before.
-            if (depth <= 8 && moveCount >= (3 + depth * depth) / (improving ? 1 : 2)) skipQuiets = true;
+            if (depth <= param::LmpDepth && moveCount >= (param::LmpBase + depth * depth) / (improving ? 1 : 2)) {
+                skipQuiets = true;
+            }
             if (quiet && !checks) {
                 if (skipQuiets) continue;
                 // Futility: a quiet move far below alpha at low depth will not reach it.
-                if (!inCheck && lmrDepth <= 8 && staticEval + 100 + 100 * lmrDepth <= alpha) continue;
-                if (lmrDepth <= 7 && !seeAtLeast(board, *m, -25 * lmrDepth * lmrDepth)) continue;
-            } else if (depth <= 6 && !seeAtLeast(board, *m, -90 * depth)) {
+                if (!inCheck && lmrDepth <= param::FutilityDepth &&
+                    staticEval + param::FutilityBase + param::FutilityPerDepth * lmrDepth <= alpha) {
+                    continue;
+                }
+                if (lmrDepth <= param::SeeQuietDepth && !seeAtLeast(board, *m, -param::SeeQuietMargin * lmrDepth * lmrDepth)) {
+                    continue;
+                }
+            } else if (depth <= param::SeeNoisyDepth && !seeAtLeast(board, *m, -param::SeeNoisyMargin * depth)) {
                 continue;
             }
         }
@@ -393,14 +417,14 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
         ++moveCount;
         const bool givesCheck = checks;
 
-        const int32_t extension = givesCheck && ply < 2 * rootDepth ? 1 : 0;
+        const int32_t extension = givesCheck && ply < param::CheckExtensionPlies * rootDepth ? 1 : 0;
         const int32_t newDepth = depth - 1 + extension;
         int32_t score;
         if (moveCount == 1) {
             score = -search(-beta, -alpha, newDepth, ply + 1, !pvNode && !cutNode);
         } else {
             int32_t r = 0;
-            if (depth >= 3 && (quiet || orderScore < 0)) {
+            if (depth >= param::LmrMinDepth && (quiet || orderScore < 0)) {
                 r = REDUCTIONS.value[std::min(depth, 63)][std::min(moveCount, 63)];
                 if (pvNode) --r;
                 if (!improving) ++r;
@@ -456,7 +480,7 @@ int32_t Worker::searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pv
     stack[0].staticEval = NO_EVAL;
     for (size_t i = pvIndex; i < rootMoves.size(); ++i) {
         RootMove& rm = rootMoves[i];
-        if (main && state.time.elapsed() >= 1000) {
+        if (main && state.time.elapsed() >= CURRMOVE_AFTER_MS) {
             Output::line("info depth " + std::to_string(depth) + " currmove " + moveToString(rm.move) +
                          " currmovenumber " + std::to_string(i + 1));
         }
@@ -471,7 +495,7 @@ int32_t Worker::searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pv
             score = -search(-beta, -alpha, newDepth, 1, false);
         } else {
             int32_t r = 0;
-            if (depth >= 3 && quiet && i >= pvIndex + 3) {
+            if (depth >= param::LmrMinDepth && quiet && i >= pvIndex + param::RootLmrMinMove) {
                 r = std::clamp(REDUCTIONS.value[std::min(depth, 63)][std::min<size_t>(i - pvIndex + 1, 63)] - 1, 0,
                                std::max(0, newDepth - 1));
             }
@@ -534,8 +558,6 @@ void Worker::iterativeDeepening() {
     const bool main = id == 0;
     const int32_t maxDepth = state.limits.depth > 0 ? std::min(state.limits.depth, MAX_PLY - 8) : MAX_PLY - 8;
     Move previousBest = NULL_LINE_MOVE;
-    int32_t stability = 0;
-    int32_t previousScore = 0;
     if (rootMoves.empty()) return;
 
     for (int32_t depth = 1; depth <= maxDepth; ++depth) {
@@ -545,11 +567,11 @@ void Worker::iterativeDeepening() {
         for (RootMove& rm : rootMoves) rm.previousScore = rm.score;
         const size_t lines = std::min<size_t>(static_cast<size_t>(state.multiPV), rootMoves.size());
         for (size_t pvIndex = 0; pvIndex < lines && !stopped; ++pvIndex) {
-            int32_t delta = 18;
+            int32_t delta = param::AspirationDelta;
             int32_t alpha = -INFINITE_SCORE;
             int32_t beta = INFINITE_SCORE;
             const int32_t prev = rootMoves[pvIndex].previousScore;
-            if (depth >= 4 && prev != -INFINITE_SCORE && !isMateScore(prev)) {
+            if (depth >= param::AspirationMinDepth && prev != -INFINITE_SCORE && !isMateScore(prev)) {
                 alpha = std::max(prev - delta, -INFINITE_SCORE);
                 beta = std::min(prev + delta, INFINITE_SCORE);
             }
@@ -557,17 +579,17 @@ void Worker::iterativeDeepening() {
                 const int32_t score = searchRoot(alpha, beta, rootDepth, pvIndex);
                 if (stopped) break;
                 if (score <= alpha && alpha != -INFINITE_SCORE) {
-                    if (main && !state.silent && state.time.elapsed() > 2000) reportIteration(depth, pvIndex, alpha, beta);
+                    if (main && !state.silent && state.time.elapsed() > BOUND_LINES_AFTER_MS) reportIteration(depth, pvIndex, alpha, beta);
                     beta = (alpha + beta) / 2;
                     alpha = std::max(score - delta, -INFINITE_SCORE);
                 } else if (score >= beta && beta != INFINITE_SCORE) {
-                    if (main && !state.silent && state.time.elapsed() > 2000) reportIteration(depth, pvIndex, alpha, beta);
+                    if (main && !state.silent && state.time.elapsed() > BOUND_LINES_AFTER_MS) reportIteration(depth, pvIndex, alpha, beta);
                     beta = std::min(score + delta, INFINITE_SCORE);
                 } else {
                     break;
                 }
-                delta += delta / 2 + 5;
-                if (delta > 1500) {
+                delta += delta / 2 + param::AspirationGrowth;
+                if (delta > param::AspirationWiden) {
                     alpha = -INFINITE_SCORE;
                     beta = INFINITE_SCORE;
                 }
@@ -586,20 +608,11 @@ void Worker::iterativeDeepening() {
             (MATE_SCORE - bestScore + 1) / 2 <= state.limits.mate) {
             break;
         }
-        if (rootMoves[0].move.sameMove(previousBest)) {
-            ++stability;
-        } else {
-            stability = 0;
-        }
+        const bool bestMoveChanged = !rootMoves[0].move.sameMove(previousBest);
         previousBest = rootMoves[0].move;
-        const int64_t now = state.time.elapsed();
-        const int64_t iterationMs = now - iterationStart;
-        if (!state.pondering.load(std::memory_order_relaxed) && state.time.timed()) {
-            double factor = stability >= 4 ? 0.7 : (stability == 0 && depth > 6 ? 1.3 : 1.0);
-            if (depth > 6 && bestScore < previousScore - 30) factor *= 1.2;
-            if (state.time.stopBeforeIteration(iterationMs, factor)) break;
-        }
-        previousScore = bestScore;
+        const int64_t iterationMs = state.time.elapsed() - iterationStart;
+        const bool enough = state.time.stopAfterIteration(depth, bestMoveChanged, bestScore, iterationMs);
+        if (enough && !state.pondering.load(std::memory_order_relaxed)) break;
         // A single legal move needs no deep search under a clock.
         if (rootMoves.size() == 1 && state.time.timed() && depth >= 4 && !state.pondering.load()) break;
     }

@@ -25,6 +25,9 @@ inline bool isMateScore(int32_t score) {
     return score >= MATE_BOUND || score <= -MATE_BOUND;
 }
 
+// Rebuilds the tables derived from the search parameters (the tuning build changes them).
+void refreshSearchTables();
+
 struct RootMove {
     Move move;
     int32_t score = -INFINITE_SCORE;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/output.h"
+#include "next/search/params.h"
 #include "next/uci/tokens.h"
 
 namespace next {
@@ -270,6 +271,8 @@ void UciEngine::applyOption(Option& option, const std::string& value, bool hasVa
         }
     } else if (option.name == "Threads") {
         threads.setThreadCount(static_cast<int32_t>(v));
+    } else {
+        param::set(option.name, static_cast<int32_t>(v));  // a search parameter of the tuning build
     }
     option.value = v;
 }
