@@ -16,6 +16,8 @@
     X(LmrDivisor, 225, 100, 400)                                                                       \
     X(LmrMinDepth, 3, 2, 6)                                                                            \
     X(RootLmrMinMove, 3, 1, 8)                                                                         \
+    /* a quiet move's reduction shrinks by one per this much history */                                \
+    X(LmrHistoryDivisor, 10000, 2000, 30000)                                                           \
     /* reverse futility: eval - margin * depth above beta */                                           \
     X(RfpDepth, 7, 3, 12)                                                                              \
     X(RfpMargin, 75, 30, 150)                                                                          \

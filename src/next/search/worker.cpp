@@ -161,16 +161,6 @@ bool Worker::makeMove(const Move& m, MoveBackup& backup, int32_t ply) {
     return true;
 }
 
-void Worker::generateMoves(MoveList& list, bool quiets) {
-    list.size = 0;
-    list.index = 0;
-    // The board's generator appends to the list its iterator points at; the iterator is
-    // pointed at this ply's list only for the call.
-    MoveIterator appender(list);
-    board.generateCaptures(appender, board.sideToMove);
-    if (quiets) board.generateNonCaptures(appender, board.sideToMove);
-}
-
 void Worker::undo(const MoveBackup& backup) {
     board.undoMove(backup);
     popKey();
@@ -258,23 +248,31 @@ int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
         bestScore = value;
     }
 
-    MoveList& list = lists[ply];
-    generateMoves(list, inCheck);
-    MovePicker picker(board, list, ttMove);
+    // In check every evasion is tried, in the order of the full search; otherwise captures only.
+    const ContinuationTable* followUp1 = inCheck ? followUpTable(ply, 1) : nullptr;
+    const ContinuationTable* followUp2 = inCheck ? followUpTable(ply, 2) : nullptr;
+    MovePicker picker = inCheck ? MovePicker(board, lists[ply], ttMove, NULL_LINE_MOVE, NULL_LINE_MOVE,
+                                             NULL_LINE_MOVE, history, followUp1, followUp2)
+                                : MovePicker(board, lists[ply], ttMove);
 
     Move bestMove = NULL_LINE_MOVE;
     int moveCount = 0;
     const int32_t originalAlpha = alpha;
-    while (Move* m = picker.next()) {
+    PickedMove picked;
+    while (picker.next(picked)) {
+        const Move& move = picked.move;
         if (!inCheck) {
-            if (!seeAtLeast(board, *m, 0)) continue;
+            // Captures the picker found losing are passed; the table move and the
+            // under-promotions it did not weigh are weighed here.
+            if (picked.category == MoveCategory::BAD_NOISY && !isPromotion(move)) continue;
+            if (picked.category != MoveCategory::GOOD_NOISY && !seeAtLeast(board, move, 0)) continue;
             // A capture that cannot lift the score to alpha even with a margin is not tried.
-            const Piece victim = board.squares[m->to];
+            const Piece victim = board.squares[move.to];
             const int32_t gain = victim == EMPTY ? SEE_VALUE[PAWN] : SEE_VALUE[pieceType[victim]];
-            if (!isPromotion(*m) && standPat + gain + param::QsFutilityMargin <= alpha) continue;
+            if (!isPromotion(move) && standPat + gain + param::QsFutilityMargin <= alpha) continue;
         }
         MoveBackup backup;
-        if (!makeMove(*m, backup, ply)) continue;
+        if (!makeMove(move, backup, ply)) continue;
         ++moveCount;
         const int32_t score = -quiescence(-beta, -alpha, ply + 1);
         undo(backup);
@@ -282,7 +280,7 @@ int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
         if (score > bestScore) {
             bestScore = score;
             if (score > alpha) {
-                bestMove = *m;
+                bestMove = move;
                 if (score >= beta) break;
                 alpha = score;
             }
@@ -365,14 +363,12 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     // Without a table move here, a shallower search costs less than a badly ordered deep one.
     if (depth >= param::IirMinDepth && ttMove == 0 && (pvNode || cutNode)) --depth;
 
-    MoveList& list = lists[ply];
-    generateMoves(list, true);
     const Move counter = ply > 0 && stack[ply - 1].movedPiece != EMPTY
                              ? history.counter[stack[ply - 1].movedPiece][stack[ply - 1].move.to]
                              : NULL_LINE_MOVE;
     const ContinuationTable* followUp1 = followUpTable(ply, 1);
     const ContinuationTable* followUp2 = followUpTable(ply, 2);
-    MovePicker picker(board, list, ttMove, stack[ply].killers[0], stack[ply].killers[1], counter, history, followUp1,
+    MovePicker picker(board, lists[ply], ttMove, stack[ply].killers[0], stack[ply].killers[1], counter, history, followUp1,
                       followUp2);
 
     const int32_t originalAlpha = alpha;
@@ -383,12 +379,13 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     int quietCount = 0;
     bool skipQuiets = false;
 
-    while (Move* m = picker.next()) {
-        const bool capture = isCapture(board, *m);
-        const bool quiet = !capture && !isPromotion(*m);
-        const int32_t orderScore = m->score;
+    PickedMove picked;
+    while (picker.next(picked)) {
+        const Move& move = picked.move;
+        const bool capture = isCapture(board, move);
+        const bool quiet = !capture && !isPromotion(move);
 
-        const bool checks = givesCheck(board, *m);
+        const bool checks = givesCheck(board, move);
 
         if (ply > 0 && bestScore > -MATE_BOUND && hasNonPawnMaterial(board, side)) {
             const int32_t lmrDepth =
@@ -404,16 +401,16 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
                     staticEval + param::FutilityBase + param::FutilityPerDepth * lmrDepth <= alpha) {
                     continue;
                 }
-                if (lmrDepth <= param::SeeQuietDepth && !seeAtLeast(board, *m, -param::SeeQuietMargin * lmrDepth * lmrDepth)) {
+                if (lmrDepth <= param::SeeQuietDepth && !seeAtLeast(board, move, -param::SeeQuietMargin * lmrDepth * lmrDepth)) {
                     continue;
                 }
-            } else if (depth <= param::SeeNoisyDepth && !seeAtLeast(board, *m, -param::SeeNoisyMargin * depth)) {
+            } else if (depth <= param::SeeNoisyDepth && !seeAtLeast(board, move, -param::SeeNoisyMargin * depth)) {
                 continue;
             }
         }
 
         MoveBackup backup;
-        if (!makeMove(*m, backup, ply)) continue;
+        if (!makeMove(move, backup, ply)) continue;
         ++moveCount;
         const bool givesCheck = checks;
 
@@ -424,17 +421,17 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
             score = -search(-beta, -alpha, newDepth, ply + 1, !pvNode && !cutNode);
         } else {
             int32_t r = 0;
-            if (depth >= param::LmrMinDepth && (quiet || orderScore < 0)) {
+            if (depth >= param::LmrMinDepth && (quiet || picked.category == MoveCategory::BAD_NOISY)) {
                 r = REDUCTIONS.value[std::min(depth, 63)][std::min(moveCount, 63)];
                 if (pvNode) --r;
                 if (!improving) ++r;
                 if (cutNode) ++r;
                 if (givesCheck || inCheck) --r;
                 if (quiet) {
-                    if (orderScore >= MovePicker::COUNTER_SCORE) {
-                        --r;
+                    if (picked.category == MoveCategory::QUIET) {
+                        r -= picked.history / param::LmrHistoryDivisor;
                     } else {
-                        r -= orderScore / 10000;
+                        --r;  // the table move, a killer or the counter move
                     }
                 }
                 r = std::clamp(r, 0, std::max(0, newDepth - 1));
@@ -449,20 +446,20 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
         if (score > bestScore) {
             bestScore = score;
             if (score > alpha) {
-                bestMove = *m;
+                bestMove = move;
                 if (pvNode) {
-                    pv[ply][0] = *m;
+                    pv[ply][0] = move;
                     for (int32_t i = 0; i < pvLength[ply + 1]; ++i) pv[ply][i + 1] = pv[ply + 1][i];
                     pvLength[ply] = pvLength[ply + 1] + 1;
                 }
                 if (score >= beta) {
-                    if (quiet) updateQuietStats(ply, *m, depth, quietsTried, quietCount);
+                    if (quiet) updateQuietStats(ply, move, depth, quietsTried, quietCount);
                     break;
                 }
                 alpha = score;
             }
         }
-        if (quiet && quietCount < 64) quietsTried[quietCount++] = *m;
+        if (quiet && quietCount < 64) quietsTried[quietCount++] = move;
     }
 
     if (moveCount == 0) return inCheck ? -MATE_SCORE + ply : 0;

@@ -76,8 +76,6 @@ private:
     void popKey() { --keyTop; }
     bool makeMove(const Move& m, MoveBackup& backup, int32_t ply);
     void undo(const MoveBackup& backup);
-    // Fills this ply's list with the captures and promotions, and with the quiet moves too.
-    void generateMoves(MoveList& list, bool quiets);
 
     SearchState& state;
     Board board;
