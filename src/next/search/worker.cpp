@@ -88,6 +88,16 @@ void Worker::clearHistory() {
     history.clear();
 }
 
+int32_t Worker::bestScore() const {
+    if (rootMoves.empty()) return 0;
+    const RootMove& rm = rootMoves[0];
+    return rm.score != -INFINITE_SCORE ? rm.score : rm.previousScore;
+}
+
+void Worker::reportBestLine() {
+    if (completedDepth > 0) reportIteration(completedDepth, 1, -INFINITE_SCORE, INFINITE_SCORE);
+}
+
 void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList) {
     board = root;
     keys.assign(gameKeys.size() + MAX_PLY + 8, 0);
@@ -595,7 +605,7 @@ void Worker::iterativeDeepening() {
                              [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
         }
         if (stopped) break;
-        completedDepth = depth;
+        completedDepth = rootDepth;
         if (!main) continue;
 
         if (!state.silent) reportIteration(depth, lines, -INFINITE_SCORE, INFINITE_SCORE);

@@ -46,6 +46,11 @@ public:
     void prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList);
     void iterativeDeepening();
     void clearHistory();
+    // The score of the best root move: of the last iteration, or of the one before when the
+    // last was stopped before it scored the move.
+    int32_t bestScore() const;
+    // Writes the progress line of the best root move at the last completed depth.
+    void reportBestLine();
 
     int id;
     std::atomic<uint64_t> nodes{0};
