@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "next/search/params.h"
 #include "next/search/thread_pool.h"
 #include "next/tt/transposition_table.h"
 
@@ -53,6 +54,9 @@ Options::Options() {
         {"UCI_Chess960", Option::CHECK, 0, 0, 0, 1},
         {"UCI_ShowWDL", Option::CHECK, 0, 0, 0, 1},
     };
+    if (param::TUNABLE) {
+        for (const param::Info& p : param::TABLE) options.push_back({p.name, Option::SPIN, p.value, p.value, p.min, p.max});
+    }
 }
 
 Option* Options::find(const std::string& name) {

@@ -5,6 +5,7 @@
 #include "common/output.h"
 #include "next/uci/inspect.h"
 #include "next/uci/perft.h"
+#include "next/search/params.h"
 #include "next/uci/tokens.h"
 
 namespace next {
@@ -315,6 +316,8 @@ void UciEngine::applyOption(Option& option, const std::string& value, bool hasVa
         }
     } else if (option.name == "Threads") {
         threads.setThreadCount(static_cast<int32_t>(v));
+    } else {
+        param::set(option.name, static_cast<int32_t>(v));  // a search parameter of the tuning build
     }
     const int64_t old = option.value;
     option.value = v;
