@@ -36,6 +36,16 @@ bool tableMoveFor(const Board& board, uint16_t packed, Move& move) {
     const Piece piece = board.squares[from];
     if (from == to || piece == EMPTY || colorOf(piece) != side) return false;
     const Piece target = board.squares[to];
+    // Castling as the generator writes it: from the king's home to the king's target, or in
+    // Chess960 to the rook's square.
+    if (pieceType[piece] == KING && from == board.castling.king[side] && promoType == 0) {
+        for (const CastleRight right : {KING_SIDE_CASTLE, QUEEN_SIDE_CASTLE}) {
+            if (to != board.castling.moveTo[side][castlingSideIndex(right)]) continue;
+            if (!board.canCastle(side, right)) return false;
+            move = Move{from, to, EMPTY, NO_SCORE, NON_CAPTURE};
+            return true;
+        }
+    }
     if (target != EMPTY && colorOf(target) == side) return false;
     const Bitboard toBit = squareToBitboard[to];
     const Bitboard occupied = board.occupancy();
@@ -68,18 +78,7 @@ bool tableMoveFor(const Board& board, uint16_t packed, Move& move) {
             case BISHOP: reachable = (board.getBishopAttacks(from, occupied) & toBit) != 0; break;
             case ROOK: reachable = (board.getRookAttacks(from, occupied) & toBit) != 0; break;
             case QUEEN: reachable = ((board.getBishopAttacks(from, occupied) | board.getRookAttacks(from, occupied)) & toBit) != 0; break;
-            case KING: {
-                const Square home = side == WHITE ? E1 : E8;
-                // Castling as the generator writes it: the king's two-square step from home.
-                if (from == home && to == home + 2) {
-                    reachable = target == EMPTY && board.canCastle(side, KING_SIDE_CASTLE);
-                } else if (from == home && to == home - 2) {
-                    reachable = target == EMPTY && board.canCastle(side, QUEEN_SIDE_CASTLE);
-                } else {
-                    reachable = (kingMoves[from] & toBit) != 0;
-                }
-                break;
-            }
+            case KING: reachable = (kingMoves[from] & toBit) != 0; break;
             default: return false;
         }
     }
@@ -117,8 +116,7 @@ MovePicker::MovePicker(const Board& b, MoveList& moves, uint16_t ttMove)
 void MovePicker::generateNoisy() {
     list.size = 0;
     list.index = 0;
-    MoveIterator appender(list);
-    board.generateCaptures(appender, board.sideToMove);
+    board.generateCaptures(list, board.sideToMove);
     uint64_t kept = 0;
     for (uint64_t i = 0; i < list.size; ++i) {
         const Move m = list.moves[i];
@@ -154,8 +152,7 @@ void MovePicker::generateNoisy() {
 
 void MovePicker::generateQuiet() {
     list.size = noisyEnd;
-    MoveIterator appender(list);
-    board.generateNonCaptures(appender, board.sideToMove);
+    board.generateNonCaptures(list, board.sideToMove);
     uint64_t kept = noisyEnd;
     for (uint64_t i = noisyEnd; i < list.size; ++i) {
         const Move m = list.moves[i];

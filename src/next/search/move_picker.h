@@ -81,6 +81,8 @@ private:
     bool takeQuiet(const Move& wanted, PickedMove& out, MoveCategory category);
     bool isTableMove(const Move& m) const { return tableMoveValid && m.sameMove(tableMove); }
     // Sets aside an under-promotion at the far end of the list, where the later stages reach it.
+    // The generators write at most 768 moves and there are at most 72 under-promotions, so
+    // the two ends of the 1024 entries never meet.
     void setAside(const Move& m) { list.moves[--asideBegin] = m; }
 
     const Board& board;

@@ -21,7 +21,8 @@ using next::MoveCategory;
 using next::MovePicker;
 using next::PickedMove;
 
-// Castling both ways, promotions with and without capture, en passant, checks, a lone king.
+// Castling both ways, promotions with and without capture, en passant, checks, a lone king;
+// then Chess960 castling, where the king takes its own rook.
 const char* const POSITIONS[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -31,6 +32,13 @@ const char* const POSITIONS[] = {
     "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
     "1n5k/P6p/8/8/8/8/p5PK/1N6 w - - 0 1",
     "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
+};
+const char* const CHESS960_POSITIONS[] = {
+    "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+    "1r2k1r1/8/8/8/8/8/4r3/1R2K1R1 w KQkq - 0 1",
+    "rk5r/ppp1pppp/3n4/8/8/3N4/PPP1PPPP/RK5R b KQkq - 0 1",
+    "r3k1rr/8/8/8/8/8/8/R3K1RR w GAga - 0 1",
+    "4k3/8/8/8/8/8/8/qRK4R w HB - 0 1",
 };
 
 std::vector<uint16_t> generated(Board& board, bool quiets) {
@@ -51,9 +59,12 @@ struct Position {
 
 std::vector<Position> positionsToCheck() {
     std::vector<Position> out;
-    for (const char* fen : POSITIONS) {
+    std::vector<std::pair<const char*, CastlingMode>> roots;
+    for (const char* fen : POSITIONS) roots.emplace_back(fen, CastlingMode::STANDARD);
+    for (const char* fen : CHESS960_POSITIONS) roots.emplace_back(fen, CastlingMode::CHESS960);
+    for (const auto& [fen, mode] : roots) {
         Board board;
-        board.loadFromFen(fen);
+        board.loadFromFen(fen, mode);
         out.push_back({board, fen});
         std::unique_ptr<MoveIterator> it(new MoveIterator());
         board.generateCaptures(*it, board.sideToMove);
