@@ -29,16 +29,18 @@ std::vector<Move> legalMoves(const Board& position) {
     Board board = position;
     std::vector<Move> moves;
     if (board.sideToMove != WHITE && board.sideToMove != BLACK) return moves;
-    std::unique_ptr<MoveIterator> it(new MoveIterator());
-    board.generateCaptures(*it, board.sideToMove);
-    board.generateNonCaptures(*it, board.sideToMove);
+    std::unique_ptr<MoveList> list(new MoveList());
+    list->size = 0;
+    board.generateCaptures(*list, board.sideToMove);
+    board.generateNonCaptures(*list, board.sideToMove);
     const PieceColor side = board.sideToMove;
-    while (Move* m = it->next()) {
+    for (uint64_t i = 0; i < list->size; ++i) {
+        const Move& m = list->moves[i];
         MoveBackup backup;
-        board.doMove(*m, backup);
+        board.doMove(m, backup);
         const bool legal = !board.isAttacked(side, KING);
         board.undoMove(backup);
-        if (legal) moves.push_back(*m);
+        if (legal) moves.push_back(m);
     }
     return moves;
 }
