@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/move_list.h"
 #include "next/eval/evaluate.h"
+#include "next/nnue/accumulator.h"
 #include "next/search/history.h"
 #include "next/search/search_state.h"
 
@@ -73,11 +74,17 @@ private:
     void pushKey() { keys[keyTop++] = board.key; }
     void popKey() { --keyTop; }
     bool makeMove(const Move& m, MoveBackup& backup, int32_t ply);
+    // The static evaluation of the position at this ply: the net's when one is in use.
+    int32_t staticEvaluation(int32_t ply) {
+        return net != nullptr ? accumulators.evaluate(ply, board) : evaluator.evaluate(board);
+    }
     void undo(const Move& m, const MoveBackup& backup);
 
     SearchState& state;
     Board board;
     Evaluator evaluator;
+    const nnue::Network* net = nullptr;  // chosen when a search starts; nullptr: hand-written
+    nnue::AccumulatorStack accumulators;
     HistoryTables history;
     MoveIterator generator;
     std::unique_ptr<MoveList[]> lists;

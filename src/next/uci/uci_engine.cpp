@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/output.h"
+#include "next/nnue/network.h"
 #include "next/uci/tokens.h"
 
 namespace next {
@@ -42,6 +43,8 @@ std::string positionProblem(const Board& board) {
 }
 
 UciEngine::UciEngine() {
+    // The evaluation is chosen per process; a new engine starts from the default one.
+    nnue::resetChoice();
     board.setStartPosition();
     gameKeys.assign(1, board.key);
 }
@@ -241,6 +244,11 @@ void UciEngine::applyOption(Option& option, const std::string& value, bool hasVa
         }
         return;
     }
+    if (option.kind == Option::STRING) {
+        // Scores of the old evaluation must not answer for the new one.
+        if (option.name == "EvalFile" && nnue::selectNet(value, option.text)) threads.table().clear();
+        return;
+    }
     int64_t v = 0;
     if (option.kind == Option::CHECK) {
         if (value == "true") {
@@ -270,6 +278,12 @@ void UciEngine::applyOption(Option& option, const std::string& value, bool hasVa
         }
     } else if (option.name == "Threads") {
         threads.setThreadCount(static_cast<int32_t>(v));
+    } else if (option.name == "Use NNUE") {
+        nnue::setEnabled(v != 0);
+        threads.table().clear();
+        if (v != 0 && nnue::active() == nullptr) {
+            Output::line("info string no net loaded: the hand-written evaluation stays in use");
+        }
     }
     option.value = v;
 }
