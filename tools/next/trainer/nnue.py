@@ -4,6 +4,7 @@ Everything the engine computes is mirrored here: the feature index of a man, the
 bucket, and the integer forward pass of a quantised net (forward_quantised), which must give
 the engine's evaluation to the centipawn.
 """
+import os
 import struct
 
 import numpy as np
@@ -66,7 +67,10 @@ def read_shard(path):
     version, size = struct.unpack("<II", header[8:16])
     if version != DATA_VERSION or size != RECORD_SIZE:
         raise ValueError(f"{path}: shard version {version}, record size {size}; expected {DATA_VERSION}, {RECORD_SIZE}")
-    return np.memmap(path, dtype=RECORD_DTYPE, mode="r", offset=16)
+    count = (os.path.getsize(path) - 16) // RECORD_SIZE
+    if count == 0:
+        return np.zeros(0, dtype=RECORD_DTYPE)
+    return np.memmap(path, dtype=RECORD_DTYPE, mode="r", offset=16, shape=(count,))
 
 
 def write_shard(path, records):

@@ -35,11 +35,13 @@ class Net(torch.nn.Module):
             self.out_weight.uniform_(-1.0 / math.sqrt(2 * hidden), 1.0 / math.sqrt(2 * hidden))
 
     def forward(self, us, them, offsets, bucket):
-        a = self.ft(us, offsets) + self.ft_bias
-        b = self.ft(them, offsets) + self.ft_bias
-        x = torch.cat([torch.clamp(a, 0.0, 1.0) ** 2, torch.clamp(b, 0.0, 1.0) ** 2], dim=1)
-        w = self.out_weight[bucket]
-        return (x * w).sum(dim=1) + self.out_bias[bucket]  # in units of SCALE centipawns
+        a = torch.clamp(self.ft(us, offsets) + self.ft_bias, 0.0, 1.0)
+        b = torch.clamp(self.ft(them, offsets) + self.ft_bias, 0.0, 1.0)
+        x = torch.cat([a * a, b * b], dim=1)
+        # All buckets' outputs by one product, then each position's own: cheaper than
+        # gathering a weight row per position.
+        y = torch.mm(x, self.out_weight.t()) + self.out_bias
+        return y.gather(1, bucket.view(-1, 1)).view(-1)  # in units of SCALE centipawns
 
     def clip(self):
         with torch.no_grad():
@@ -55,12 +57,13 @@ class Net(torch.nn.Module):
 
 
 def shard_paths(inputs):
-    """Shard files named directly, and every file of a named folder that starts like a shard."""
+    """Shard files named directly, and every file of a named folder that starts like a shard
+    (except files still being written, *.tmp*)."""
     paths = []
     for item in inputs:
         if os.path.isdir(item):
             for p in sorted(glob.glob(os.path.join(item, "*"))):
-                if os.path.isfile(p):
+                if os.path.isfile(p) and ".tmp" not in os.path.basename(p):
                     with open(p, "rb") as f:
                         if f.read(8) == nnue.DATA_MAGIC:
                             paths.append(p)
@@ -108,7 +111,8 @@ def main(argv=None):
     ap.add_argument("--epochs", type=float, default=8, help="passes over the training positions")
     ap.add_argument("--batch", type=int, default=16384)
     ap.add_argument("--lr", type=float, default=1e-3)
-    ap.add_argument("--final-lr", type=float, default=1e-5, help="the rate decays geometrically to this")
+    ap.add_argument("--final-lr", type=float, default=2e-5, help="the rate decays geometrically to this ...")
+    ap.add_argument("--decay-share", type=float, default=0.5, help="... over this last share of the steps")
     ap.add_argument("--k", type=float, default=140.0, help="centipawns per unit of the logistic")
     ap.add_argument("--lam", type=float, default=0.4, help="weight of the game result in the target")
     ap.add_argument("--limit", type=int, default=0, help="use at most this many positions")
@@ -141,7 +145,8 @@ def main(argv=None):
     batch = min(args.batch, len(train))
     per_epoch = max(1, len(train) // batch)
     total = args.steps if args.steps else max(1, int(args.epochs * per_epoch))
-    decay = (args.final_lr / args.lr) ** (1.0 / total)
+    decay_from = int(total * (1.0 - args.decay_share))
+    decay = (args.final_lr / args.lr) ** (1.0 / max(1, total - decay_from))
     step, start, running = 0, time.time(), 0.0
     next_checkpoint = args.checkpoint_every * per_epoch
 
@@ -164,8 +169,9 @@ def main(argv=None):
             loss.backward()
             opt.step()
             net.clip()
-            for g in opt.param_groups:
-                g["lr"] *= decay
+            if step >= decay_from:
+                for g in opt.param_groups:
+                    g["lr"] *= decay
             running += loss.item()
             step += 1
             if step % 100 == 0 or step == total:
