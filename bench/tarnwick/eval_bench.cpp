@@ -10,6 +10,7 @@
 #include "board/zobrist.h"
 #include "tarnwick/eval/evaluator.h"
 #include "board/move_list.h"
+#include "tarnwick/ordering/move_ordering.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void scoringSpeed(const Position& p) {
     for (int round = 0; round < SCORE_ROUNDS; ++round) {
         list = generated;
         MoveIterator moves(list);
-        moves.scoreMoves(board, evaluator, 1, none, none, unfilled, unfilled, history);
+        scoreMoves(moves, board, evaluator, 1, none, none, unfilled, unfilled, history);
         checksum += list.moves[0].score;
     }
     const double seconds = (processClock() - start) / 1e6;

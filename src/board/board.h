@@ -12,6 +12,7 @@
 #include "board/zobrist.h"
 
 class MoveIterator;
+struct MoveList;
 
 // Undo record of one move or null move.
 struct MoveBackup {
@@ -105,6 +106,9 @@ public:
     uint64_t countLegalMoves() const;
     void generateCaptures(MoveIterator& moves, PieceColor color) const;
     void generateNonCaptures(MoveIterator& moves, PieceColor color) const;
+    // The same into a list of the caller's, for move storage that needs no iterator.
+    void generateCaptures(MoveList& moves, PieceColor color) const;
+    void generateNonCaptures(MoveList& moves, PieceColor color) const;
 
     // Making and taking back moves.
     void doMove(const Move& move, MoveBackup& backup);
@@ -197,8 +201,6 @@ namespace slider_detail {
 // square's place on the line for that occupancy. The gathering is done in 32-bit halves on a
 // 32-bit target, where a 64-bit multiplication and shift take several instructions.
 
-constexpr Bitboard FILE_A_SQUARES = 0x0101010101010101ULL;
-
 // A rank or a diagonal meets every file at most once, so its squares can be gathered by file:
 // bits 0-5 of the index are the occupancy of files b-g on the line.
 inline constexpr uint32_t indexByFile(Bitboard onLine) {
@@ -246,7 +248,7 @@ inline constexpr std::array<std::array<FilledRank, 64>, 8> filledRankAttacks = [
                 attacks |= 1u << f;
                 if (occupied & (1u << f)) break;
             }
-            out[file][index] = static_cast<FilledRank>(Bitboard(attacks) * FILE_A_SQUARES);
+            out[file][index] = static_cast<FilledRank>(Bitboard(attacks) * FILE_A);
         }
     }
     return out;
@@ -446,7 +448,7 @@ inline void Board::doMove(const Move& move, MoveBackup& backup) {
     recordUndo(move, moving, captured, false, false, backup);
 
     const PieceColor side = sideToMove;
-    const uint64_t* movingKeys = pieceKey[moving];
+    const uint64_t* movingKeys = pieceKey[moving].data();
     uint64_t k = key ^ movingKeys[from] ^ movingKeys[to];
     // One read-modify-write per bitboard: consecutive makes and take-backs of the same piece
     // otherwise queue up behind each other's stores.

@@ -1,14 +1,10 @@
 // Fixed-capacity move list and the iterator that the generator fills and the search walks.
-// The ordering members are defined with the move ordering (ordering/move_scoring.cpp); the
-// board itself only appends and reads.
+// The board only appends and reads; how an engine orders the moves is its own code.
 #pragma once
 
 #include <cstdint>
 
 #include "board/types.h"
-
-class Board;
-class Evaluator;
 
 // More than any position can have. A target square is reached by at most eight pieces along the
 // eight lines through it and eight knights, so n pieces of the mover leave at most 16 * (64 - n)
@@ -45,18 +41,6 @@ public:
         if (list->index < list->size) return &list->moves[list->index++];
         return nullptr;
     }
-
-    // Stable descending bubble sort by score.
-    void sortMoves();
-
-    // Interior-node ordering: capture values, special moves (IID, hash, killers), type bonuses
-    // and history; then sorts and rewinds.
-    void scoreMoves(const Board& board, const Evaluator& evaluator, int32_t ply, const Move& iidMove,
-                    const Move& hashMove, const Move& killer1, const Move& killer2,
-                    const int32_t (&historyTable)[13][64]);
-
-    // Quiescence ordering: capture values and capture type bonuses only; then sorts and rewinds.
-    void scoreMoves(const Board& board, const Evaluator& evaluator);
 
     MoveList* list;
     MoveList ownList;

@@ -68,8 +68,6 @@ inline void addPromotions(Sink& sink, Square from, Square to, PieceColor color, 
     sink.add(from, to, makePiece[color][KNIGHT], type);
 }
 
-constexpr Bitboard FILE_A = 0x0101010101010101ULL;
-constexpr Bitboard FILE_H = 0x8080808080808080ULL;
 constexpr Bitboard RANK_3 = 0x0000000000FF0000ULL;
 constexpr Bitboard RANK_6 = 0x0000FF0000000000ULL;
 
@@ -260,10 +258,18 @@ bool Board::canCastle(PieceColor color, CastleRight side) const {
     return true;
 }
 
+void Board::generateCaptures(MoveList& moves, PieceColor color) const {
+    fill<appendCaptures<UncheckedSink>, appendCaptures<CheckedSink>>(*this, moves, color);
+}
+
+void Board::generateNonCaptures(MoveList& moves, PieceColor color) const {
+    fill<appendNonCaptures<UncheckedSink>, appendNonCaptures<CheckedSink>>(*this, moves, color);
+}
+
 void Board::generateCaptures(MoveIterator& moves, PieceColor color) const {
-    fill<appendCaptures<UncheckedSink>, appendCaptures<CheckedSink>>(*this, *moves.list, color);
+    generateCaptures(*moves.list, color);
 }
 
 void Board::generateNonCaptures(MoveIterator& moves, PieceColor color) const {
-    fill<appendNonCaptures<UncheckedSink>, appendNonCaptures<CheckedSink>>(*this, *moves.list, color);
+    generateNonCaptures(*moves.list, color);
 }

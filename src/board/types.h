@@ -6,6 +6,12 @@
 typedef int32_t Square;
 typedef uint64_t Bitboard;
 
+// Square sets both engines name: the outer files and the two square colours (a1 is dark).
+constexpr Bitboard FILE_A = 0x0101010101010101ULL;
+constexpr Bitboard FILE_H = 0x8080808080808080ULL;
+constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
+constexpr Bitboard LIGHT_SQUARES = ~DARK_SQUARES;
+
 enum : Square {
     A1 = 0, B1, C1, D1, E1, F1, G1, H1,
     A2, B2, C2, D2, E2, F2, G2, H2,
@@ -85,8 +91,6 @@ struct Move {
 // The absence of a move as generators and move lists write it.
 constexpr Move EMPTY_MOVE = {NO_SQUARE, NO_SQUARE, EMPTY, NO_SCORE, 0};
 
-// The absence of a move as search buffers and hash stores write it (promotion field 0).
-constexpr Move NULL_LINE_MOVE = {NO_SQUARE, NO_SQUARE, 0, NO_SCORE, 0};
 
 inline PieceColor opponent(PieceColor c) {
     return static_cast<PieceColor>(c ^ 1);

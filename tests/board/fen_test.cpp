@@ -276,7 +276,7 @@ TEST(MoveText, CoordinateTextOfMoves) {
         {{C2, C1, BLACK_BISHOP, NO_SCORE, PROMOTION}, "c2c1b"},
         {{A1, H8, EMPTY, NO_SCORE, 0}, "a1h8"},
         {EMPTY_MOVE, ""},
-        {NULL_LINE_MOVE, ""},
+        {EMPTY_MOVE, ""},
         {{NO_SQUARE, E4, EMPTY, NO_SCORE, 0}, ""},
         {{E2, NO_SQUARE, EMPTY, NO_SCORE, 0}, ""},
         {{-1, E4, EMPTY, NO_SCORE, 0}, ""},

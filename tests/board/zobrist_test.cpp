@@ -35,6 +35,20 @@ TEST_F(ZobristDraw, KeysAreDrawnPiecesThenSideThenFilesThenCastling) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(random64(), castleKey[i]) << "castling index " << i;
 }
 
+// The tables are fixed at compile time, so nothing can observe them unfilled.
+static_assert(ZOBRIST_TABLES.piece[WHITE_PAWN][A1] == 7266447313870364031ULL);
+static_assert(ZOBRIST_TABLES.piece[WHITE_PAWN][B1] == 4946485549665804864ULL);
+
+TEST_F(ZobristDraw, FillingWithoutSeedingFirstGivesTheSameKeys) {
+    initRandomGenerator();
+    for (int i = 0; i < 1000; ++i) random64();
+    initializeZobristKeys();
+    EXPECT_EQ(pieceKey, ZOBRIST_TABLES.piece);
+    EXPECT_EQ(sideKey, ZOBRIST_TABLES.side);
+    EXPECT_EQ(enPassantKey, ZOBRIST_TABLES.enPassant);
+    EXPECT_EQ(castleKey, ZOBRIST_TABLES.castle);
+}
+
 TEST(ZobristKey, DoubleStepKeyIsStartKeyWithPawnMovedFileAndSide) {
     const Board start;
     const Board after = board_test::boardFromFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");

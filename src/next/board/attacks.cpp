@@ -4,17 +4,11 @@
 
 namespace next {
 
-namespace {
-
-constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
-
-}  // namespace
-
 Bitboard attackersTo(const Board& board, Square square, Bitboard occupied) {
     const Bitboard* p = board.pieces;
     const Bitboard diagonal = p[WHITE_BISHOP] | p[BLACK_BISHOP] | p[WHITE_QUEEN] | p[BLACK_QUEEN];
     const Bitboard straight = p[WHITE_ROOK] | p[BLACK_ROOK] | p[WHITE_QUEEN] | p[BLACK_QUEEN];
-    return (pawnAttacks[BLACK][square] & p[WHITE_PAWN]) | (pawnAttacks[WHITE][square] & p[BLACK_PAWN]) |
+    return (pawnCaptures[BLACK][square] & p[WHITE_PAWN]) | (pawnCaptures[WHITE][square] & p[BLACK_PAWN]) |
            (knightMoves[square] & (p[WHITE_KNIGHT] | p[BLACK_KNIGHT])) |
            (kingMoves[square] & (p[WHITE_KING] | p[BLACK_KING])) |
            (board.getBishopAttacks(square, occupied) & diagonal) |
@@ -26,9 +20,24 @@ bool hasNonPawnMaterial(const Board& board, PieceColor side) {
             board.pieces[makePiece[side][ROOK]] | board.pieces[makePiece[side][QUEEN]]) != 0;
 }
 
-bool isInsufficientMaterial(const Board& board) {
+namespace {
+
+bool onlyKingsAndMinors(const Board& board) {
     const Bitboard* p = board.pieces;
-    if (p[WHITE_PAWN] | p[BLACK_PAWN] | p[WHITE_ROOK] | p[BLACK_ROOK] | p[WHITE_QUEEN] | p[BLACK_QUEEN]) return false;
+    return (p[WHITE_PAWN] | p[BLACK_PAWN] | p[WHITE_ROOK] | p[BLACK_ROOK] | p[WHITE_QUEEN] | p[BLACK_QUEEN]) == 0;
+}
+
+}  // namespace
+
+bool isMinorPieceDraw(const Board& board) {
+    if (!onlyKingsAndMinors(board)) return false;
+    const Bitboard* p = board.pieces;
+    return bitCount(p[WHITE_KNIGHT] | p[WHITE_BISHOP]) <= 1 && bitCount(p[BLACK_KNIGHT] | p[BLACK_BISHOP]) <= 1;
+}
+
+bool isInsufficientMaterial(const Board& board) {
+    if (!onlyKingsAndMinors(board)) return false;
+    const Bitboard* p = board.pieces;
     const Bitboard knights = p[WHITE_KNIGHT] | p[BLACK_KNIGHT];
     const Bitboard bishops = p[WHITE_BISHOP] | p[BLACK_BISHOP];
     const int32_t minors = bitCount(knights | bishops);
@@ -42,7 +51,7 @@ namespace {
 
 Bitboard attacksOf(const Board& board, PieceType type, PieceColor color, Square square, Bitboard occupied) {
     switch (type) {
-        case PAWN: return pawnAttacks[color][square];
+        case PAWN: return pawnCaptures[color][square];
         case KNIGHT: return knightMoves[square];
         case BISHOP: return board.getBishopAttacks(square, occupied);
         case ROOK: return board.getRookAttacks(square, occupied);
@@ -97,22 +106,22 @@ bool seeAtLeast(const Board& board, const Move& move, int32_t threshold) {
     int32_t gain = 0;
     Bitboard occupied = board.occupancy();
     if (board.squares[to] != EMPTY) {
-        gain = SEE_VALUE[pieceType[board.squares[to]]];
+        gain = PIECE_VALUE[pieceType[board.squares[to]]];
     } else if (pieceType[moving] == PAWN && squareFile[from] != squareFile[to]) {
-        gain = SEE_VALUE[PAWN];
+        gain = PIECE_VALUE[PAWN];
         occupied ^= squareToBitboard[board.enPassant];
     }
     PieceType onSquare = pieceType[moving];
     if (move.promotionPiece != EMPTY) {
         onSquare = pieceType[move.promotionPiece];
-        gain += SEE_VALUE[onSquare] - SEE_VALUE[PAWN];
+        gain += PIECE_VALUE[onSquare] - PIECE_VALUE[PAWN];
     }
 
     // swap: what the side that just captured stands to lose if its piece is taken next; the
     // exchange is walked until one side prefers to stop.
     int32_t swap = gain - threshold;
     if (swap < 0) return false;
-    swap = SEE_VALUE[onSquare] - swap;
+    swap = PIECE_VALUE[onSquare] - swap;
     if (swap <= 0) return true;
 
     occupied ^= squareToBitboard[from];
@@ -138,7 +147,7 @@ bool seeAtLeast(const Board& board, const Move& move, int32_t threshold) {
         }
         // A king may take only when nothing can take it back.
         if (type == KING) return (attackers & board.colorPieces[opponent(side)]) ? (result ^ 1) != 0 : result != 0;
-        swap = SEE_VALUE[type] - swap;
+        swap = PIECE_VALUE[type] - swap;
         if (swap < result) break;
         occupied ^= pick & (0 - pick);
         if (type == PAWN || type == BISHOP || type == QUEEN) attackers |= board.getBishopAttacks(to, occupied) & diagonal;

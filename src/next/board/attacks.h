@@ -9,27 +9,6 @@
 
 namespace next {
 
-namespace detail {
-constexpr std::array<std::array<Bitboard, 64>, 2> buildPawnAttacks() {
-    std::array<std::array<Bitboard, 64>, 2> out{};
-    for (int s = 0; s < 64; ++s) {
-        const int file = s % 8, rank = s / 8;
-        if (rank < 7) {
-            if (file > 0) out[WHITE][s] |= Bitboard(1) << (s + 7);
-            if (file < 7) out[WHITE][s] |= Bitboard(1) << (s + 9);
-        }
-        if (rank > 0) {
-            if (file > 0) out[BLACK][s] |= Bitboard(1) << (s - 9);
-            if (file < 7) out[BLACK][s] |= Bitboard(1) << (s - 7);
-        }
-    }
-    return out;
-}
-}  // namespace detail
-
-// Squares attacked by a pawn of the colour standing on the square.
-inline constexpr std::array<std::array<Bitboard, 64>, 2> pawnAttacks = detail::buildPawnAttacks();
-
 // Every piece of both colours that attacks the square with the given occupancy.
 Bitboard attackersTo(const Board& board, Square square, Bitboard occupied);
 
@@ -37,8 +16,13 @@ Bitboard attackersTo(const Board& board, Square square, Bitboard occupied);
 bool hasNonPawnMaterial(const Board& board, PieceColor side);
 
 // Neither side can mate by any sequence of legal moves (bare kings, a single minor piece, or
-// bishops all on squares of one colour).
+// bishops all on squares of one colour): the game is drawn by rule. The one test of it that
+// the search, the evaluation and the tools share.
 bool isInsufficientMaterial(const Board& board);
+
+// No pawns, rooks or queens and at most one minor piece a side: drawn in practice even where a
+// mate could still be helped along (a knight against a bishop), so the evaluation scores it 0.
+bool isMinorPieceDraw(const Board& board);
 
 // Static exchange value, for the side to move, of the capture sequence the move starts on its
 // target square; true when it reaches at least the threshold.
@@ -47,8 +31,10 @@ bool seeAtLeast(const Board& board, const Move& move, int32_t threshold);
 // True when the pseudo-legal move of the side to move checks the opposing king.
 bool givesCheck(const Board& board, const Move& move);
 
-// Exchange values of the pieces (the king is never really captured, so it is worth a lot).
-inline constexpr int32_t SEE_VALUE[7] = {100, 320, 330, 500, 950, 20000, 0};
+// tarnwick-next's own piece values, by PieceType, for exchanges and for weighing material in
+// the evaluation's scaling (the king is never really captured, so it is worth a lot). They are
+// not the board's pieceValue, which the first engine's generator and evaluation are fixed to.
+inline constexpr int32_t PIECE_VALUE[7] = {100, 320, 330, 500, 950, 20000, 0};
 
 inline bool isCapture(const Board& board, const Move& move) {
     return board.squares[move.to] != EMPTY ||

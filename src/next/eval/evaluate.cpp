@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "next/board/attacks.h"
+
 namespace next {
 
 using eval::Score;
@@ -12,9 +14,6 @@ using eval::WEIGHTS;
 using namespace eval;
 
 namespace {
-
-constexpr Bitboard FILE_A = 0x0101010101010101ULL;
-constexpr Bitboard FILE_H = FILE_A << 7;
 
 constexpr Bitboard fileBits(int file) {
     return FILE_A << file;
@@ -86,7 +85,6 @@ constexpr int32_t ATTACKER_SHARE[8] = {0, 0, 64, 96, 112, 120, 124, 128};
 
 // Fixed piece values for the material judgements of the drawish-scaling rules, kept apart
 // from the tuned weights so that tuning cannot move those thresholds.
-constexpr int32_t SCALE_VALUE[6] = {100, 320, 330, 500, 950, 0};
 
 // Sums the weights a position uses, and in the tuner's pass writes each use down.
 template <bool TRACE>
@@ -310,22 +308,14 @@ void evaluatePassers(PieceColor us, Bitboard passed, Accumulator<TRACE>& acc, co
 int32_t nonPawnMaterial(const Board& board, PieceColor color) {
     int32_t total = 0;
     for (int type = KNIGHT; type <= QUEEN; ++type) {
-        total += SCALE_VALUE[type] * bitCount(board.pieces[makePiece[color][type]]);
+        total += PIECE_VALUE[type] * bitCount(board.pieces[makePiece[color][type]]);
     }
     return total;
 }
 
-// No side can mate: bare kings, or a single minor piece against a bare king or a minor.
+// Material that cannot win: drawn by rule, or in practice.
 bool deadDraw(const Board& board) {
-    if (board.pieces[WHITE_PAWN] | board.pieces[BLACK_PAWN]) return false;
-    for (int c = WHITE; c <= BLACK; ++c) {
-        const PieceColor color = static_cast<PieceColor>(c);
-        if (board.pieces[makePiece[color][ROOK]] | board.pieces[makePiece[color][QUEEN]]) return false;
-        if (bitCount(board.pieces[makePiece[color][KNIGHT]] | board.pieces[makePiece[color][BISHOP]]) > 1) {
-            return false;
-        }
-    }
-    return true;
+    return isMinorPieceDraw(board) || isInsufficientMaterial(board);
 }
 
 // Endgame scale for material that wins far less often than the count says.
@@ -336,13 +326,13 @@ int32_t endgameScale(const Board& board, int32_t eg) {
     const int32_t weakMaterial = nonPawnMaterial(board, weak);
     const Bitboard strongPawns = board.pieces[makePiece[strong][PAWN]];
 
-    if (!strongPawns && strongMaterial - weakMaterial <= SCALE_VALUE[BISHOP]) {
+    if (!strongPawns && strongMaterial - weakMaterial <= PIECE_VALUE[BISHOP]) {
         // A minor piece up and no pawns to promote: a draw unless the defence goes wrong.
-        if (strongMaterial < SCALE_VALUE[ROOK]) return 0;
-        return weakMaterial <= SCALE_VALUE[BISHOP] ? 16 : 28;
+        if (strongMaterial < PIECE_VALUE[ROOK]) return 0;
+        return weakMaterial <= PIECE_VALUE[BISHOP] ? 16 : 28;
     }
     if (!strongPawns && weakMaterial == 0 && board.pieces[makePiece[strong][BISHOP]] == 0 &&
-        strongMaterial == 2 * SCALE_VALUE[KNIGHT]) {
+        strongMaterial == 2 * PIECE_VALUE[KNIGHT]) {
         return 0;  // two knights cannot force mate
     }
     const Bitboard whiteBishops = board.pieces[WHITE_BISHOP];
@@ -350,7 +340,7 @@ int32_t endgameScale(const Board& board, int32_t eg) {
     constexpr Bitboard DARK = 0xAA55AA55AA55AA55ULL;
     if (bitCount(whiteBishops) == 1 && bitCount(blackBishops) == 1 &&
         ((whiteBishops & DARK) != 0) != ((blackBishops & DARK) != 0)) {
-        const bool onlyBishops = strongMaterial == SCALE_VALUE[BISHOP] && weakMaterial == SCALE_VALUE[BISHOP];
+        const bool onlyBishops = strongMaterial == PIECE_VALUE[BISHOP] && weakMaterial == PIECE_VALUE[BISHOP];
         return onlyBishops ? 64 : 104;
     }
     return NORMAL_SCALE;

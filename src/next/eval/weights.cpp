@@ -1,5 +1,7 @@
 // The evaluation's weights (middlegame, endgame), in the order of NEXT_EVAL_GROUPS.
-// Written by tools/next_tune (scripts/next-tune): 284303 positions of next-hand-n6000.txt,
+// Written by tools/next/tune (scripts/next-tune): 284303 positions of the first 3,800-odd
+// self-play games of tarnwick-next with the hand-set weights, 6000 nodes per move, seed 1 (the
+// README's tuning table, second tune),
 // 300 of 300 adam passes at rate 1, l2 3e-07, lambda 1, k 0.00721003;
 // mean squared error 0.0968152 before, 0.0956658 after (held-out tenth: 0.0988913, 0.0986203).
 // Regenerate rather than edit by hand.

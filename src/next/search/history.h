@@ -24,7 +24,7 @@ struct HistoryTables {
         std::memset(quiet, 0, sizeof(quiet));
         std::memset(continuation, 0, sizeof(continuation));
         for (auto& row : counter) {
-            for (Move& m : row) m = NULL_LINE_MOVE;
+            for (Move& m : row) m = EMPTY_MOVE;
         }
     }
 

@@ -8,8 +8,8 @@ namespace {
 
 inline int32_t captureOrder(const Board& board, const Move& m) {
     const Piece victim = board.squares[m.to];
-    const int32_t victimValue = victim == EMPTY ? SEE_VALUE[PAWN] : SEE_VALUE[pieceType[victim]];
-    const int32_t promo = m.promotionPiece != EMPTY ? SEE_VALUE[pieceType[m.promotionPiece]] : 0;
+    const int32_t victimValue = victim == EMPTY ? PIECE_VALUE[PAWN] : PIECE_VALUE[pieceType[victim]];
+    const int32_t promo = m.promotionPiece != EMPTY ? PIECE_VALUE[pieceType[m.promotionPiece]] : 0;
     return (victimValue + promo) * 8 - pieceType[board.squares[m.from]];
 }
 

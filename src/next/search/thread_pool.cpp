@@ -167,8 +167,8 @@ void ThreadPool::runMain() {
     state.stop.store(true, std::memory_order_relaxed);
     for (pthread_t t : helpers) pthread_join(t, nullptr);
 
-    Move best = NULL_LINE_MOVE;
-    Move ponder = NULL_LINE_MOVE;
+    Move best = EMPTY_MOVE;
+    Move ponder = EMPTY_MOVE;
     chooseMove(best, ponder);
     lastResult.best = best;
     lastResult.ponder = ponder;
@@ -220,13 +220,13 @@ Move ThreadPool::ponderFromTable(const Move& best) {
     MoveBackup backup;
     board.doMove(best, backup);
     TTHit hit;
-    if (!tt.probe(board.key, hit) || hit.move == 0) return NULL_LINE_MOVE;
+    if (!tt.probe(board.key, hit) || hit.move == 0) return EMPTY_MOVE;
     const Square from = hit.move & 63;
     const Square to = (hit.move >> 6) & 63;
     const int promo = hit.move >> 12;
     const int32_t piece = promo != 0 ? makePiece[board.sideToMove][promo] : EMPTY;
     Move reply;
-    if (!board.findLegalMove(from, to, piece, reply)) return NULL_LINE_MOVE;
+    if (!board.findLegalMove(from, to, piece, reply)) return EMPTY_MOVE;
     return reply;
 }
 

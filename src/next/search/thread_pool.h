@@ -35,8 +35,8 @@ struct SearchSettings {
 
 // The outcome of a finished search, for callers that search synchronously.
 struct SearchResult {
-    Move best = NULL_LINE_MOVE;
-    Move ponder = NULL_LINE_MOVE;
+    Move best = EMPTY_MOVE;
+    Move ponder = EMPTY_MOVE;
     int32_t score = 0;
     int32_t depth = 0;
     uint64_t nodes = 0;

@@ -96,8 +96,8 @@ void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, c
     stopped = false;
     for (Frame& f : stack) {
         f.staticEval = NO_EVAL;
-        f.killers[0] = f.killers[1] = NULL_LINE_MOVE;
-        f.move = NULL_LINE_MOVE;
+        f.killers[0] = f.killers[1] = EMPTY_MOVE;
+        f.move = EMPTY_MOVE;
         f.movedPiece = EMPTY;
         f.reduction = 0;
     }
@@ -247,7 +247,7 @@ int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
     if (inCheck) board.generateNonCaptures(generator, side);
     MovePicker picker(board, list, ttMove);
 
-    Move bestMove = NULL_LINE_MOVE;
+    Move bestMove = EMPTY_MOVE;
     int moveCount = 0;
     const int32_t originalAlpha = alpha;
     while (Move* m = picker.next(false)) {
@@ -255,7 +255,7 @@ int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
             if (!seeAtLeast(board, *m, 0)) continue;
             // A capture that cannot lift the score to alpha even with a margin is not tried.
             const Piece victim = board.squares[m->to];
-            const int32_t gain = victim == EMPTY ? SEE_VALUE[PAWN] : SEE_VALUE[pieceType[victim]];
+            const int32_t gain = victim == EMPTY ? PIECE_VALUE[PAWN] : PIECE_VALUE[pieceType[victim]];
             if (!isPromotion(*m) && standPat + gain + 200 <= alpha) continue;
         }
         MoveBackup backup;
@@ -318,7 +318,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     stack[ply].staticEval = staticEval;
     const bool improving = !inCheck && ply >= 2 && stack[ply - 2].staticEval != NO_EVAL &&
                            staticEval > stack[ply - 2].staticEval;
-    stack[ply + 2].killers[0] = stack[ply + 2].killers[1] = NULL_LINE_MOVE;
+    stack[ply + 2].killers[0] = stack[ply + 2].killers[1] = EMPTY_MOVE;
 
     if (!pvNode && !inCheck) {
         // Reverse futility: far enough above beta that a shallow search will not fall back.
@@ -332,7 +332,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
             MoveBackup backup;
             board.doNullMove(backup);
             accumulators.pushNull(ply + 1);
-            stack[ply].move = NULL_LINE_MOVE;
+            stack[ply].move = EMPTY_MOVE;
             stack[ply].movedPiece = EMPTY;
             pushKey();
             nullBarrier[ply + 1] = keyTop - 1;
@@ -355,7 +355,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     board.generateNonCaptures(generator, side);
     const Move counter = ply > 0 && stack[ply - 1].movedPiece != EMPTY
                              ? history.counter[stack[ply - 1].movedPiece][stack[ply - 1].move.to]
-                             : NULL_LINE_MOVE;
+                             : EMPTY_MOVE;
     const ContinuationTable* followUp1 = followUpTable(ply, 1);
     const ContinuationTable* followUp2 = followUpTable(ply, 2);
     MovePicker picker(board, list, ttMove, stack[ply].killers[0], stack[ply].killers[1], counter, history, followUp1,
@@ -363,7 +363,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
 
     const int32_t originalAlpha = alpha;
     int32_t bestScore = -INFINITE_SCORE;
-    Move bestMove = NULL_LINE_MOVE;
+    Move bestMove = EMPTY_MOVE;
     int moveCount = 0;
     Move quietsTried[64];
     int quietCount = 0;
@@ -536,7 +536,7 @@ void Worker::reportIteration(int32_t depth, size_t pvIndex, int32_t alpha, int32
 void Worker::iterativeDeepening() {
     const bool main = id == 0;
     const int32_t maxDepth = state.limits.depth > 0 ? std::min(state.limits.depth, MAX_PLY - 8) : MAX_PLY - 8;
-    Move previousBest = NULL_LINE_MOVE;
+    Move previousBest = EMPTY_MOVE;
     int32_t stability = 0;
     int32_t previousScore = 0;
     if (rootMoves.empty()) return;

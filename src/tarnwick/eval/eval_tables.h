@@ -14,8 +14,8 @@ extern const PieceSquareTable endgamePieceSquare;
 extern const std::array<std::array<Bitboard, 64>, 2> passedPawnMask;
 extern const std::array<Bitboard, 64> adjacentFilesMask;
 
-constexpr Bitboard lightSquares = 0x55AA55AA55AA55AAULL;
-constexpr Bitboard darkSquares = 0xAA55AA55AA55AA55ULL;
+constexpr Bitboard lightSquares = LIGHT_SQUARES;
+constexpr Bitboard darkSquares = DARK_SQUARES;
 
 // Opening and endgame values blended for one move counter: every material and piece-square
 // value the evaluation needs at that counter, each already truncated.

@@ -11,6 +11,18 @@
 class Board;
 class Evaluator;
 
+// Stable descending sort of the iterator's list by score; the read index is kept.
+void sortMoves(MoveIterator& moves);
+
+// Interior-node ordering: capture values, special moves (IID, hash, killers), type bonuses
+// and history; then sorts and rewinds.
+void scoreMoves(MoveIterator& moves, const Board& board, const Evaluator& evaluator, int32_t ply,
+                const Move& iidMove, const Move& hashMove, const Move& killer1, const Move& killer2,
+                const int32_t (&historyTable)[13][64]);
+
+// Quiescence ordering: capture values and capture type bonuses only; then sorts and rewinds.
+void scoreMoves(MoveIterator& moves, const Board& board, const Evaluator& evaluator);
+
 // The scores of scoreMoves (interior and quiescence forms), without the sort and rewind.
 void scoreInteriorMoves(MoveList& list, const Board& board, const Evaluator& evaluator, int32_t ply,
                         const Move& iidMove, const Move& hashMove, const Move& killer1, const Move& killer2,

@@ -122,25 +122,25 @@ void scoreCaptureMoves(MoveList& l, const Board& board, const Evaluator& evaluat
     }
 }
 
-void MoveIterator::scoreMoves(const Board& board, const Evaluator& evaluator, int32_t ply, const Move& iidMove,
-                              const Move& hashMove, const Move& killer1, const Move& killer2,
-                              const int32_t (&historyTable)[13][64]) {
-    scoreInteriorMoves(*list, board, evaluator, ply, iidMove, hashMove, killer1, killer2, historyTable);
-    sortMoves();
-    list->index = 0;
+void scoreMoves(MoveIterator& moves, const Board& board, const Evaluator& evaluator, int32_t ply,
+                const Move& iidMove, const Move& hashMove, const Move& killer1, const Move& killer2,
+                const int32_t (&historyTable)[13][64]) {
+    scoreInteriorMoves(*moves.list, board, evaluator, ply, iidMove, hashMove, killer1, killer2, historyTable);
+    sortMoves(moves);
+    moves.list->index = 0;
 }
 
-void MoveIterator::scoreMoves(const Board& board, const Evaluator& evaluator) {
-    scoreCaptureMoves(*list, board, evaluator);
-    sortMoves();
-    list->index = 0;
+void scoreMoves(MoveIterator& moves, const Board& board, const Evaluator& evaluator) {
+    scoreCaptureMoves(*moves.list, board, evaluator);
+    sortMoves(moves);
+    moves.list->index = 0;
 }
 
-void MoveIterator::sortMoves() {
-    const uint64_t index = list->index;
-    list->index = 0;
-    sortRemainingMoves(*list);
-    list->index = index;
+void sortMoves(MoveIterator& moves) {
+    const uint64_t index = moves.list->index;
+    moves.list->index = 0;
+    sortRemainingMoves(*moves.list);
+    moves.list->index = index;
 }
 
 void sortRemainingMoves(MoveList& l) {

@@ -40,6 +40,11 @@ inline int32_t boundedStaticScore(int32_t value) {
     return value;
 }
 
+// The absence of a move as this search's line buffers and hash stores write it: promotion
+// field 0 rather than EMPTY. That 0 is also WHITE_PAWN, so never ask it whether it promotes;
+// only its from square says that it is no move.
+constexpr Move NULL_LINE_MOVE = {NO_SQUARE, NO_SQUARE, 0, NO_SCORE, 0};
+
 // Principal-variation buffer.
 struct PvLine {
     int32_t count;

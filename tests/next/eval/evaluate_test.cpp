@@ -1,3 +1,4 @@
+#include "next/board/attacks.h"
 #include "next/eval/evaluate.h"
 
 #include <gtest/gtest.h>
@@ -216,3 +217,35 @@ TEST(NextEvaluation, DrawishMaterialIsScaledDown) {
 }
 
 }  // namespace
+
+// The rule (no mate by any sequence) and the practical draw the evaluation adds to it.
+TEST(NextEvaluation, MaterialThatCannotWinScoresZero) {
+    struct Case {
+        const char* fen;
+        bool byRule;
+        bool minorDraw;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true, true},
+        {"4k3/8/8/8/8/8/8/3NK3 w - - 0 1", true, true},
+        {"4k3/8/8/8/8/8/8/2B1K3 b - - 0 1", true, true},
+        {"3bk3/8/8/8/8/8/8/2B1K3 w - - 0 1", true, true},      // both bishops on dark squares
+        {"2b1k3/8/8/8/8/8/8/2B1K3 w - - 0 1", false, true},    // opposite colours: helpmate exists
+        {"3nk3/8/8/8/8/8/8/2B1K3 w - - 0 1", false, true},
+        {"4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", true, false},     // two bishops, one colour
+        {"4k3/8/8/8/8/8/8/1BB1K3 w - - 0 1", false, false},
+        {"4k3/8/8/8/8/8/8/2NNK3 w - - 0 1", false, false},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false, false},
+        {"4k3/8/8/8/8/8/8/3RK3 w - - 0 1", false, false},
+    };
+    for (const Case& c : cases) {
+        Board board;
+        board.loadFromFen(c.fen);
+        EXPECT_EQ(next::isInsufficientMaterial(board), c.byRule) << c.fen;
+        EXPECT_EQ(next::isMinorPieceDraw(board), c.minorDraw) << c.fen;
+        next::Evaluator evaluator;
+        if (c.byRule || c.minorDraw) {
+            EXPECT_EQ(evaluator.evaluate(board), 0) << c.fen;
+        }
+    }
+}

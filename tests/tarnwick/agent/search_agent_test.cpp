@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tarnwick/agent/search_agent.h"
+#include "tarnwick/search/simple_pv_search.h"
 #include "board/board.h"
 #include "tarnwick/uci/engine.h"
 #include "common/output.h"

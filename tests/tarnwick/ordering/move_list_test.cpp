@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "board/move_list.h"
+#include "tarnwick/ordering/move_ordering.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST(SortMoves, DescendingAndStable) {
     for (const Case& c : cases) {
         MoveIterator it;
         fillScores(*it.list, c.scores);
-        it.sortMoves();
+        sortMoves(it);
         EXPECT_EQ(scoresOf(*it.list), c.sortedScores);
         EXPECT_EQ(originsOf(*it.list), c.sortedOrigins);
     }
@@ -53,7 +54,7 @@ TEST(SortMoves, EmptyListIsUntouched) {
     MoveIterator it;
     it.list->moves[0] = Move{3, 4, EMPTY, 10, NON_CAPTURE};
     it.list->moves[1] = Move{5, 6, EMPTY, 20, NON_CAPTURE};
-    it.sortMoves();
+    sortMoves(it);
     EXPECT_EQ(it.list->size, 0u);
     EXPECT_EQ(it.list->moves[0].from, 3);
     EXPECT_EQ(it.list->moves[1].from, 5);
@@ -65,7 +66,7 @@ TEST(SortMoves, WholeRecordsMove) {
     list.moves[0] = Move{A2, A3, EMPTY, 1, NON_CAPTURE};
     list.moves[1] = Move{G7, G8, WHITE_KNIGHT, 2, PROMOTION};
     list.size = 2;
-    it.sortMoves();
+    sortMoves(it);
     EXPECT_EQ(list.moves[0].from, G7);
     EXPECT_EQ(list.moves[0].to, G8);
     EXPECT_EQ(list.moves[0].promotionPiece, WHITE_KNIGHT);
@@ -80,7 +81,7 @@ TEST(SortMoves, FullListInReverseOrder) {
     for (int i = 0; i < MOVE_LIST_CAPACITY; ++i) scores.push_back(i);
     MoveIterator it;
     fillScores(*it.list, scores);
-    it.sortMoves();
+    sortMoves(it);
     for (int i = 0; i < MOVE_LIST_CAPACITY; ++i) ASSERT_EQ(it.list->moves[i].score, MOVE_LIST_CAPACITY - 1 - i);
 }
 
@@ -89,7 +90,7 @@ TEST(SortMoves, SortsTheGivenList) {
     fillScores(given, {1, 3, 2});
     MoveIterator it(given);
     EXPECT_EQ(it.list, &given);
-    it.sortMoves();
+    sortMoves(it);
     EXPECT_EQ(scoresOf(given), (std::vector<int32_t>{3, 2, 1}));
     EXPECT_EQ(it.ownList.size, 0u);
 }

@@ -24,7 +24,7 @@ std::vector<int32_t> sortedOrigins(const std::vector<int32_t>& scores) {
     MoveList list;
     fillScores(list, scores);
     MoveIterator it(list);
-    it.sortMoves();
+    sortMoves(it);
     std::vector<int32_t> out;
     for (uint64_t i = 0; i < list.size; ++i) out.push_back(list.moves[i].from);
     return out;
@@ -80,7 +80,7 @@ TEST(NextOrderedMove, SortMovesStillSortsTheWholeListWhateverTheIndex) {
     fillScores(list, {1, 3, 2});
     list.index = 2;
     MoveIterator it(list);
-    it.sortMoves();
+    sortMoves(it);
     EXPECT_EQ(list.moves[0].from, 1);
     EXPECT_EQ(list.moves[1].from, 2);
     EXPECT_EQ(list.moves[2].from, 0);

@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "tarnwick/eval/evaluator.h"
 #include "board/move_list.h"
+#include "tarnwick/ordering/move_ordering.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(MoveScoringTest, InteriorNodeOrdersEveryKindOfMove) {
     const Move hash = makeMove(B1, C3, NON_CAPTURE);
     const Move killer1 = makeMove(A2, A3, NON_CAPTURE);
     const Move killer2 = makeMove(H2, H3, NON_CAPTURE);
-    iterator.scoreMoves(board, evaluator, 3, iid, hash, killer1, killer2, history);
+    scoreMoves(iterator, board, evaluator, 3, iid, hash, killer1, killer2, history);
     expectList({
         {B7, A8, 100 - 520 + 70000, PROMOTION_CAPTURE},
         {G1, F3, NO_SCORE + 90000, IID_MOVE},
@@ -95,7 +96,7 @@ TEST_F(MoveScoringTest, InteriorNodeOrdersEveryKindOfMove) {
 
 TEST_F(MoveScoringTest, RootCapturesKeepTheGeneratorScoreUnderneath) {
     fill({makeMove(E4, D5, GOOD_CAPTURE), makeMove(D1, D2, BAD_CAPTURE), makeMove(A2, A3, NON_CAPTURE)});
-    iterator.scoreMoves(board, evaluator, 0, noMove, noMove, unfilledKiller, unfilledKiller, history);
+    scoreMoves(iterator, board, evaluator, 0, noMove, noMove, unfilledKiller, unfilledKiller, history);
     expectList({
         {E4, D5, 100 - 975 + NO_SCORE + 55000, GOOD_CAPTURE},
         {A2, A3, NO_SCORE + 5000, NON_CAPTURE},
@@ -109,7 +110,7 @@ TEST_F(MoveScoringTest, FirstMatchingSpecialMoveWins) {
     fill({makeMove(A2, A3, NON_CAPTURE), makeMove(E4, D5, GOOD_CAPTURE)});
     const Move quiet = makeMove(A2, A3, KILLER2);
     const Move capture = makeMove(E4, D5, NON_CAPTURE);
-    iterator.scoreMoves(board, evaluator, 5, quiet, capture, quiet, capture, history);
+    scoreMoves(iterator, board, evaluator, 5, quiet, capture, quiet, capture, history);
     expectList({
         {E4, D5, 100 - 975 + 80000, HASH_MOVE},
         {A2, A3, NO_SCORE + 90000, IID_MOVE},
@@ -119,7 +120,7 @@ TEST_F(MoveScoringTest, FirstMatchingSpecialMoveWins) {
 TEST_F(MoveScoringTest, SpecialMovesMatchOnSquaresAndPromotion) {
     fill({makeMove(G7, G8, PROMOTION, WHITE_QUEEN), makeMove(G7, G8, PROMOTION, WHITE_KNIGHT)});
     const Move knightPromotion = makeMove(G7, G8, PROMOTION, WHITE_KNIGHT);
-    iterator.scoreMoves(board, evaluator, 2, noMove, noMove, knightPromotion, unfilledKiller, history);
+    scoreMoves(iterator, board, evaluator, 2, noMove, noMove, knightPromotion, unfilledKiller, history);
     expectList({
         {G7, G8, NO_SCORE + 60000, PROMOTION},
         {G7, G8, NO_SCORE + 45000, KILLER1},
@@ -135,7 +136,7 @@ TEST_F(MoveScoringTest, HistoryRowIsThePieceTypeOfTheMover) {
     history[PAWN][E5] = 300;
     history[KNIGHT][H6] = 0;
     fill({makeMove(G8, H6, NON_CAPTURE), makeMove(E7, E5, NON_CAPTURE), makeMove(G8, F6, NON_CAPTURE)});
-    iterator.scoreMoves(blackToMove, evaluator, 1, noMove, noMove, unfilledKiller, unfilledKiller, history);
+    scoreMoves(iterator, blackToMove, evaluator, 1, noMove, noMove, unfilledKiller, unfilledKiller, history);
     expectList({
         {G8, F6, NO_SCORE + 5000 + 700, NON_CAPTURE},
         {E7, E5, NO_SCORE + 5000 + 300, NON_CAPTURE},
@@ -147,7 +148,7 @@ TEST_F(MoveScoringTest, HugeHistoryDoesNotWrap) {
     history[KING][F1] = std::numeric_limits<int32_t>::max();
     history[QUEEN][E2] = std::numeric_limits<int32_t>::min();
     fill({makeMove(D1, E2, NON_CAPTURE), makeMove(E1, F1, NON_CAPTURE)});
-    iterator.scoreMoves(board, evaluator, 1, noMove, noMove, unfilledKiller, unfilledKiller, history);
+    scoreMoves(iterator, board, evaluator, 1, noMove, noMove, unfilledKiller, unfilledKiller, history);
     expectList({
         {E1, F1, std::numeric_limits<int32_t>::max() + (NO_SCORE + 5000), NON_CAPTURE},
         {D1, E2, std::numeric_limits<int32_t>::min(), NON_CAPTURE},
@@ -157,7 +158,7 @@ TEST_F(MoveScoringTest, HugeHistoryDoesNotWrap) {
 TEST_F(MoveScoringTest, CaptureValuesUseTheStoredStage) {
     fill({makeMove(E4, D5, GOOD_CAPTURE), makeMove(B3, A4, EQUAL_CAPTURE)});
     evaluator.setGameStage(ENDGAME);
-    iterator.scoreMoves(board, evaluator, 1, noMove, noMove, unfilledKiller, unfilledKiller, history);
+    scoreMoves(iterator, board, evaluator, 1, noMove, noMove, unfilledKiller, unfilledKiller, history);
     expectList({
         {E4, D5, 110 - 975 + 55000, GOOD_CAPTURE},
         {B3, A4, 50000, EQUAL_CAPTURE},
@@ -175,7 +176,7 @@ TEST_F(MoveScoringTest, QuiescenceScoresCapturesOnly) {
     });
     // A capture's earlier score is replaced, not added to.
     iterator.list->moves[4].score = 777;
-    iterator.scoreMoves(board, evaluator);
+    scoreMoves(iterator, board, evaluator);
     expectList({
         {B7, A8, 100 - 520 + 70000, PROMOTION_CAPTURE},
         {E4, D5, 100 - 975 + 55000, GOOD_CAPTURE},
@@ -187,9 +188,9 @@ TEST_F(MoveScoringTest, QuiescenceScoresCapturesOnly) {
 }
 
 TEST_F(MoveScoringTest, EmptyListIsLeftEmpty) {
-    iterator.scoreMoves(board, evaluator, 1, noMove, noMove, unfilledKiller, unfilledKiller, history);
+    scoreMoves(iterator, board, evaluator, 1, noMove, noMove, unfilledKiller, unfilledKiller, history);
     EXPECT_EQ(iterator.list->size, 0u);
-    iterator.scoreMoves(board, evaluator);
+    scoreMoves(iterator, board, evaluator);
     EXPECT_EQ(iterator.list->size, 0u);
     EXPECT_EQ(iterator.next(), nullptr);
 }
@@ -207,7 +208,7 @@ TEST_F(MoveScoringTest, GeneratedMovesWalkInScoreOrder) {
     std::vector<std::string> quietOrder;
     for (uint64_t i = captures; i < moves.list->size; ++i) quietOrder.push_back(moveToString(moves.list->moves[i]));
 
-    moves.scoreMoves(position, evaluator, 1, noMove, noMove, unfilledKiller, unfilledKiller, history);
+    scoreMoves(moves, position, evaluator, 1, noMove, noMove, unfilledKiller, unfilledKiller, history);
     const Move* first = moves.next();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(moveToString(*first), "e4d5");
