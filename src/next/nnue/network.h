@@ -12,7 +12,7 @@
 #include "board/types.h"
 
 #ifndef TARNWICK_NNUE_HIDDEN
-#define TARNWICK_NNUE_HIDDEN 256
+#define TARNWICK_NNUE_HIDDEN 128
 #endif
 
 namespace next::nnue {

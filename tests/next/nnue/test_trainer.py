@@ -13,7 +13,7 @@ import nnue  # noqa: E402
 import train  # noqa: E402
 
 PROBE = os.environ.get("NNUE_PROBE", "")
-HIDDEN = int(os.environ.get("NNUE_HIDDEN", "256"))
+HIDDEN = int(os.environ.get("NNUE_HIDDEN", "128"))
 
 # Openings, middlegames with both sides castled or not, promotions near, bare endings, and
 # Black to move in mirrored positions, so that both views and all buckets are used.
