@@ -22,6 +22,8 @@ constexpr int32_t MATE_SCORE = 32000;
 constexpr int32_t MATE_BOUND = MATE_SCORE - 2 * MAX_PLY;
 constexpr int32_t NO_EVAL = -32002;
 
+static_assert(nnue::AccumulatorStack::SIZE > MAX_PLY + 1, "a net accumulator for every ply the search reaches");
+
 inline bool isMateScore(int32_t score) {
     return score >= MATE_BOUND || score <= -MATE_BOUND;
 }
