@@ -204,7 +204,10 @@ int32_t propagate(const Network& net, const int16_t* us, const int16_t* them, in
             const __m512i cw = _mm512_mullo_epi16(c, _mm512_loadu_si512(reinterpret_cast<const void*>(wh + i)));
             s = _mm512_add_epi32(s, _mm512_madd_epi16(cw, c));
         }
-        sum += _mm512_reduce_add_epi32(s);
+        // Through memory: GCC 12's 512-bit reductions and casts warn of an uninitialised value.
+        alignas(64) int32_t lanes[16];
+        _mm512_store_si512(reinterpret_cast<void*>(lanes), s);
+        for (int32_t lane : lanes) sum += lane;
 #elif defined(__AVX2__)
         const __m256i zero = _mm256_setzero_si256();
         const __m256i top = _mm256_set1_epi16(static_cast<int16_t>(QA));
