@@ -221,6 +221,13 @@ inline std::string runFenCase(const std::string& text) {
         }
         if (std::string f = sameBoardFault(board, root); !f.empty()) return "two plies changed the " + f;
     }
+    // The same text read for Chess960, where castling starts from any squares and is made as
+    // the king taking its own rook.
+    {
+        Board chess960;
+        chess960.loadFromFen(text, CastlingMode::CHESS960);
+        if (std::string f = makeUnmakeFault(chess960); !f.empty()) return "read as Chess960: " + f;
+    }
     // Depth 2 on every other input keeps the runs fast while still reaching the child nodes.
     const int32_t depth = 1 + static_cast<int32_t>(text.size() % 2);
     return searchFault(board, depth);

@@ -1,6 +1,7 @@
 // Any bytes as the lines of a tarnwick-next session. Every "go" is followed by "stop", and the
 // one bestmove it brings must be a legal move of the position searched (or the null move when
 // there is none). The engine must survive every line.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -68,6 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!engine.handle(line)) break;
         if (!go) continue;
         engine.handle("stop");
+        // A "go perft" counts instead of searching: it ends in a total or, stopped, in an
+        // info string, never in a bestmove.
+        if (std::find(words.begin(), words.end(), "perft") != words.end()) {
+            std::lock_guard<std::mutex> lock(linesMutex);
+            for (const std::string& l : captured) {
+                if (l.rfind("bestmove ", 0) == 0) {
+                    std::fprintf(stderr, "bestmove after go perft\n");
+                    std::abort();
+                }
+            }
+            continue;
+        }
         std::vector<std::string> lines;
         {
             std::lock_guard<std::mutex> lock(linesMutex);

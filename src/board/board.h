@@ -71,6 +71,56 @@ constexpr int32_t MAX_GAME_COUNTER = 768;
 
 inline constexpr const char* START_POSITION_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// How a FEN's castling field is read, and how a castling move is written.
+enum class CastlingMode : int32_t {
+    // "KQ", "K" and "Q" found anywhere in the field (and the same in lower case), the king on e1
+    // or e8 and the rooks in the corners; castling is the king's two-square move (e1g1).
+    CLASSIC,
+    // Every letter read on its own: K and Q (the outermost rook on that side of the king) and the
+    // rook's file letter (Shredder-FEN and X-FEN); the same squares and moves as CLASSIC.
+    STANDARD,
+    // The letters of STANDARD with the king and its rooks anywhere on the back rank (Chess960);
+    // castling is the king taking its own rook (e1h1, b1a1), which no other move can be.
+    CHESS960
+};
+
+// Where the castlings of a position start and what they need. Fixed when a FEN is read: a right
+// can only be lost, never moved, so the squares of a game never change. Side index 0 is the king
+// side, 1 the queen side.
+struct CastlingSetup {
+    Square king[2];
+    Square rook[2][2];
+    // The destination of the generated move: the king's target, or in Chess960 the rook's square.
+    Square moveTo[2][2];
+    // Every square between the king and its target and between the rook and its target, both
+    // targets included, the king's and the rook's own squares left out.
+    Bitboard mustBeEmpty[2][2];
+    // The king's square, its target and every square between: none may be attacked.
+    Bitboard kingPath[2][2];
+    // Squares on which a move may drop a right (the kings' and the rooks' homes).
+    Bitboard homes;
+    // Rights of both colours (white * 4 + black) that survive a move leaving or reaching the
+    // square. While a colour holds a right its king and that rook stand at home (the FEN reader
+    // and this table keep it so), so anything leaving the king's home is that king and anything
+    // leaving a rook's home is that rook. Arriving on a rook's home whose right is still held can
+    // only be the capture of that rook; arriving on a king's home while its rights are held can
+    // only be the capture of that king, which a set-up position with the side not to move in
+    // check allows: the rights go with it, or the next castling would move the captor.
+    int32_t rightsKept[64];
+};
+
+inline constexpr int castlingSideIndex(CastleRight side) {
+    return side == KING_SIDE_CASTLE ? 0 : 1;
+}
+
+// The four squares of one castling.
+struct CastlingSquares {
+    Square kingFrom;
+    Square kingTo;
+    Square rookFrom;
+    Square rookTo;
+};
+
 class Board {
 public:
     Board();
@@ -78,9 +128,12 @@ public:
     Board& operator=(const Board&) = default;
     virtual ~Board();
 
-    // FEN, diagram and keys.
-    void loadFromFen(const std::string& fen);
-    void setStartPosition();
+    // FEN, diagram and keys. A FEN read in CHESS960 mode leaves the board in that mode.
+    void loadFromFen(const std::string& fen, CastlingMode mode = CastlingMode::CLASSIC);
+    void setStartPosition(CastlingMode mode = CastlingMode::CLASSIC);
+    // The position as FEN text, with the given full-move number; the castling field is KQkq, in
+    // Chess960 a rook's file letter where K or Q would name another rook (X-FEN).
+    std::string toFen(int32_t fullMoveNumber) const;
     void printBoard(const std::string& prefix) const;
     uint64_t getKey() const { return key; }
     uint64_t generateKey() const;
@@ -97,6 +150,10 @@ public:
     // less work. `wasInCheck` must be isAttacked(side, KING) of the position before the move.
     bool kingAttackedAfter(PieceColor side, const MoveBackup& backup, bool wasInCheck) const;
     bool canCastle(PieceColor color, CastleRight side) const;
+    // Whether a generated move of this position (or one read through findLegalMove) is a
+    // castling, and the squares its king and rook leave and reach.
+    bool isCastling(const Move& move) const;
+    CastlingSquares castlingSquares(const Move& move) const;
     // Legality of a move generated for the side to move, without making it: the same answer as
     // doMove followed by !isAttacked(side, KING), for any position. The info is prepared for the
     // position the move was generated in.
@@ -142,6 +199,9 @@ public:
     uint64_t keyHistory[KEY_HISTORY_SIZE];
     int32_t moveCounter;
     int32_t halfMoveClock;
+    // Castling is written as the king taking its own rook (set by a FEN read in CHESS960 mode).
+    bool chess960;
+    CastlingSetup castling;
 
 private:
     bool kingAttackedAlongLine(Square king, PieceColor enemy, Bitboard fromBit) const;
@@ -154,40 +214,23 @@ private:
     void recordUndo(const Move& move, Piece moving, Piece captured, bool promotion, bool special,
                     MoveBackup& backup) const;
     uint64_t takeEnPassant(Square pawnSquare, PieceColor side, MoveBackup& backup);
-    uint64_t updateCastling(Square from, Square to, Piece moving, MoveBackup& backup);
+    uint64_t updateCastling(Square from, Square to);
+    void doCastling(const Move& move, MoveBackup& backup);
+    void undoCastling(const MoveBackup& backup);
     void undoSpecialMove(const MoveBackup& backup);
+    // The castling squares of the standard game, and the rights read from a FEN field.
+    void setClassicCastling();
+    void setCastlingRook(PieceColor color, int sideIndex, Square rook);
+    void readCastlingField(const std::string& field, CastlingMode mode);
     void keepHistoryRoom();
     // Attack test of one square by the pieces of a colour; the pawn test looks from the
     // viewer's side, which for a path square of castling is the castling colour.
     bool squareAttacked(Square square, PieceColor attacker, PieceColor viewer, Bitboard occupied) const;
 };
 
-// Castling rights of both colours (white * 4 + black, the index of castleKey) that survive a
-// move leaving or reaching the square. While a colour holds a right its king and that rook stand
-// at home (the FEN reader and this table keep it so), so anything leaving e1 is the white king
-// and anything leaving h1 is the rook of that right. Arriving on a corner whose right is still
-// held can only be the capture of that rook; arriving on a king's home square while its rights
-// are held can only be the capture of that king, which a set-up position with the side not to
-// move in check allows: the rights go with it, or the next castling would move the captor.
-inline constexpr std::array<int32_t, 64> castleRightsKept = [] {
-    constexpr int32_t whiteKingSide = KING_SIDE_CASTLE << 2;
-    constexpr int32_t whiteQueenSide = QUEEN_SIDE_CASTLE << 2;
-    constexpr int32_t blackKingSide = KING_SIDE_CASTLE;
-    constexpr int32_t blackQueenSide = QUEEN_SIDE_CASTLE;
-    std::array<int32_t, 64> out{};
-    for (int s = 0; s < 64; ++s) out[s] = 15;
-    out[E1] = 15 & ~(whiteKingSide | whiteQueenSide);
-    out[A1] = 15 & ~whiteQueenSide;
-    out[H1] = 15 & ~whiteKingSide;
-    out[E8] = 15 & ~(blackKingSide | blackQueenSide);
-    out[A8] = 15 & ~blackQueenSide;
-    out[H8] = 15 & ~blackKingSide;
-    return out;
-}();
-
-// The squares where castleRightsKept drops a right.
+// The squares of the standard game's castlings, where a move may drop a right.
 inline constexpr Bitboard CASTLING_HOMES = squareToBitboard[A1] | squareToBitboard[E1] | squareToBitboard[H1] |
-                                    squareToBitboard[A8] | squareToBitboard[E8] | squareToBitboard[H8];
+                                           squareToBitboard[A8] | squareToBitboard[E8] | squareToBitboard[H8];
 
 // Piece codes of the pawns as a bit set, for a test without a table.
 inline constexpr uint32_t PAWN_PIECES = (1u << WHITE_PAWN) | (1u << BLACK_PAWN);
@@ -438,9 +481,12 @@ inline void Board::doMove(const Move& move, MoveBackup& backup) {
     const bool pawnMove = ((1u << moving) & PAWN_PIECES) != 0;
     // Promotions, castling and en-passant captures (the only pawn moves that change file onto an
     // empty square) take the general path; the rest are done here without calls.
-    const bool touchesHomes = (moveBits & CASTLING_HOMES) != 0 && (castleRights[WHITE] | castleRights[BLACK]) != 0;
+    // A castling is the king's two-square move, or in Chess960 the king taking its own rook; a
+    // king's capture near home while a right is held, which is rare, takes the general path too.
+    const bool touchesHomes = (moveBits & castling.homes) != 0 && (castleRights[WHITE] | castleRights[BLACK]) != 0;
     if (move.promotionPiece != EMPTY || (pawnMove && captured == EMPTY && ((from ^ to) & 7) != 0) ||
-        (touchesHomes && ((1u << moving) & KING_PIECES) != 0 && (to - from == 2 || from - to == 2))) [[unlikely]] {
+        (touchesHomes && ((1u << moving) & KING_PIECES) != 0 &&
+         (to - from == 2 || from - to == 2 || captured != EMPTY))) [[unlikely]] {
         doSpecialMove(move, backup);
         return;
     }
@@ -476,7 +522,7 @@ inline void Board::doMove(const Move& move, MoveBackup& backup) {
     }
     if (touchesHomes) [[unlikely]] {
         const int32_t oldRights = castleRights[WHITE] * 4 + castleRights[BLACK];
-        const int32_t newRights = oldRights & castleRightsKept[from] & castleRightsKept[to];
+        const int32_t newRights = oldRights & castling.rightsKept[from] & castling.rightsKept[to];
         k ^= castleKey[oldRights] ^ castleKey[newRights];
         castleRights[WHITE] = static_cast<CastleRight>(newRights >> 2);
         castleRights[BLACK] = static_cast<CastleRight>(newRights & 3);
@@ -534,6 +580,21 @@ inline void Board::liftPiece(Piece piece, Square square) {
     colorPieces[pieceColor[piece]] &= ~bit;
     squares[square] = EMPTY;
     key ^= pieceKey[piece][square];
+}
+
+inline bool Board::isCastling(const Move& move) const {
+    const Piece moving = squares[move.from];
+    if (pieceType[moving] != KING) return false;
+    if (chess960) return squares[move.to] == makePiece[pieceColor[moving]][ROOK];
+    return move.to - move.from == 2 || move.from - move.to == 2;
+}
+
+inline CastlingSquares Board::castlingSquares(const Move& move) const {
+    const PieceColor side = pieceColor[squares[move.from]] == BLACK ? BLACK : WHITE;
+    const bool kingSide = move.to > move.from;
+    const Square backRank = side == WHITE ? A1 : A8;
+    return {move.from, backRank + (kingSide ? 6 : 2), castling.rook[side][kingSide ? 0 : 1],
+            backRank + (kingSide ? 5 : 3)};
 }
 
 // Square named by the two characters of the text from the index on ("e4"), or NO_SQUARE when

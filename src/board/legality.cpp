@@ -61,16 +61,19 @@ bool wholeTest(const Board& board, const Move& move, PieceColor side) {
     const Bitboard fromBit = squareToBitboard[from];
     const Bitboard toBit = squareToBitboard[to];
     Bitboard occupied = board.occupancy();
-    Bitboard capturedBit = board.squares[to] != EMPTY ? toBit : 0;
     Bitboard kings = board.pieces[makePiece[side][KING]];
+    if (board.isCastling(move)) {
+        const CastlingSquares c = board.castlingSquares(move);
+        occupied &= ~(squareToBitboard[c.kingFrom] | squareToBitboard[c.rookFrom]);
+        occupied |= squareToBitboard[c.kingTo] | squareToBitboard[c.rookTo];
+        kings = (kings & ~squareToBitboard[c.kingFrom]) | squareToBitboard[c.kingTo];
+        return !attackedFor(board, bitScanForward(kings), side, occupied, ~Bitboard(0));
+    }
+    Bitboard capturedBit = board.squares[to] != EMPTY ? toBit : 0;
     if (pieceType[moving] == PAWN && capturedBit == 0 && ((from ^ to) & 7) != 0 && board.enPassant != NO_SQUARE) {
         capturedBit = squareToBitboard[board.enPassant];
     }
-    if (pieceType[moving] == KING) {
-        kings ^= fromBit | toBit;
-        if (to - from == 2) occupied ^= squareToBitboard[from + 3] | squareToBitboard[from + 1];
-        if (from - to == 2) occupied ^= squareToBitboard[from - 4] | squareToBitboard[from - 1];
-    }
+    if (pieceType[moving] == KING) kings ^= fromBit | toBit;
     occupied = ((occupied & ~fromBit) & ~capturedBit) | toBit;
     if (kings == 0) return true;
     return !attackedFor(board, bitScanForward(kings), side, occupied, ~capturedBit);
@@ -84,7 +87,9 @@ inline bool legalWith(const Board& board, const Move& move, const LegalityInfo& 
     const Square to = move.to;
     const Bitboard toBit = squareToBitboard[to];
     if (from == info.king) {
-        if (to - from == 2 || from - to == 2) return wholeTest(board, move, info.side);
+        if (to - from == 2 || from - to == 2 || (board.colorPieces[info.side] & toBit) != 0) {
+            return wholeTest(board, move, info.side);
+        }
         return !attackedFor(board, to, info.side, board.occupancy() ^ squareToBitboard[from], ~Bitboard(0));
     }
     if (((1u << board.squares[from]) & PAWN_PIECES) != 0 && board.squares[to] == EMPTY && ((from ^ to) & 7) != 0) {

@@ -7,6 +7,10 @@
 #include "common/string_util.h"
 
 void Board::doSpecialMove(const Move& move, MoveBackup& backup) {
+    if (isCastling(move)) {
+        doCastling(move, backup);
+        return;
+    }
     const Square from = move.from;
     const Square to = move.to;
     const PieceColor side = sideToMove;
@@ -33,9 +37,7 @@ void Board::doSpecialMove(const Move& move, MoveBackup& backup) {
         colorPieces[opponent(side)] ^= toBit;
         k ^= pieceKey[captured][to];
     }
-    if (castleRights[WHITE] != NO_CASTLE || castleRights[BLACK] != NO_CASTLE) {
-        k ^= updateCastling(from, to, moving, backup);
-    }
+    if (castleRights[WHITE] != NO_CASTLE || castleRights[BLACK] != NO_CASTLE) k ^= updateCastling(from, to);
     Square newEnPassant = NO_SQUARE;
     if (pawnMove) {
         if (oldEnPassant != NO_SQUARE && captured == EMPTY && ((from ^ to) & 7) != 0) {
@@ -48,6 +50,48 @@ void Board::doSpecialMove(const Move& move, MoveBackup& backup) {
     }
     if (oldEnPassant != NO_SQUARE) k ^= enPassantKey[oldEnPassant & 7];
     enPassant = newEnPassant;
+
+    ++moveCounter;
+    key = k;
+    storeHistory();
+    key = k ^ sideKey;
+    sideToMove = opponent(side);
+}
+
+// King and rook leave their squares before either lands: in Chess960 a target may be the
+// other's starting square, or its own.
+void Board::doCastling(const Move& move, MoveBackup& backup) {
+    const PieceColor side = sideToMove;
+    const Piece king = makePiece[side][KING];
+    const Piece rook = makePiece[side][ROOK];
+    const CastlingSquares c = castlingSquares(move);
+    const bool kingSide = move.to > move.from;
+
+    recordUndo(move, king, EMPTY, false, true, backup);
+
+    const Bitboard leaving = squareToBitboard[c.kingFrom] | squareToBitboard[c.rookFrom];
+    const Bitboard arriving = squareToBitboard[c.kingTo] | squareToBitboard[c.rookTo];
+    pieces[king] = (pieces[king] & ~squareToBitboard[c.kingFrom]) | squareToBitboard[c.kingTo];
+    pieces[rook] = (pieces[rook] & ~squareToBitboard[c.rookFrom]) | squareToBitboard[c.rookTo];
+    colorPieces[side] = (colorPieces[side] & ~leaving) | arriving;
+    squares[c.kingFrom] = EMPTY;
+    squares[c.rookFrom] = EMPTY;
+    squares[c.kingTo] = king;
+    squares[c.rookTo] = rook;
+    uint64_t k = key ^ pieceKey[king][c.kingFrom] ^ pieceKey[king][c.kingTo] ^ pieceKey[rook][c.rookFrom] ^
+                 pieceKey[rook][c.rookTo];
+    ++halfMoveClock;
+    k ^= updateCastling(c.kingFrom, c.rookFrom);
+    hasCastled[side] = true;
+    if (side == WHITE) {
+        backup.whiteCastledKingSide = kingSide;
+        backup.whiteCastledQueenSide = !kingSide;
+    } else {
+        backup.blackCastledKingSide = kingSide;
+        backup.blackCastledQueenSide = !kingSide;
+    }
+    if (enPassant != NO_SQUARE) k ^= enPassantKey[enPassant & 7];
+    enPassant = NO_SQUARE;
 
     ++moveCounter;
     key = k;
@@ -69,37 +113,48 @@ uint64_t Board::takeEnPassant(Square pawnSquare, PieceColor side, MoveBackup& ba
     return pieceKey[pawn][pawnSquare];
 }
 
-uint64_t Board::updateCastling(Square from, Square to, Piece moving, MoveBackup& backup) {
+uint64_t Board::updateCastling(Square from, Square to) {
     const int32_t oldRights = castleRights[WHITE] * 4 + castleRights[BLACK];
-    uint64_t k = 0;
-    if (pieceType[moving] == KING && (to - from == 2 || from - to == 2)) {
-        const PieceColor side = pieceColor[moving];
-        const bool kingSide = to > from;
-        const Piece rook = makePiece[side][ROOK];
-        const Square rookFrom = kingSide ? from + 3 : from - 4;
-        const Square rookTo = kingSide ? from + 1 : from - 1;
-        const Bitboard rookBits = squareToBitboard[rookFrom] | squareToBitboard[rookTo];
-        pieces[rook] ^= rookBits;
-        colorPieces[side] ^= rookBits;
-        squares[rookFrom] = EMPTY;
-        squares[rookTo] = rook;
-        k ^= pieceKey[rook][rookFrom] ^ pieceKey[rook][rookTo];
-        hasCastled[side] = true;
-        if (side == WHITE) {
-            backup.whiteCastledKingSide = kingSide;
-            backup.whiteCastledQueenSide = !kingSide;
-        } else {
-            backup.blackCastledKingSide = kingSide;
-            backup.blackCastledQueenSide = !kingSide;
-        }
-    }
-    const int32_t newRights = oldRights & castleRightsKept[from] & castleRightsKept[to];
+    const int32_t newRights = oldRights & castling.rightsKept[from] & castling.rightsKept[to];
     castleRights[WHITE] = static_cast<CastleRight>(newRights >> 2);
     castleRights[BLACK] = static_cast<CastleRight>(newRights & 3);
-    return k ^ castleKey[oldRights] ^ castleKey[newRights];
+    return castleKey[oldRights] ^ castleKey[newRights];
+}
+
+void Board::undoCastling(const MoveBackup& backup) {
+    const PieceColor side = opponent(sideToMove);
+    const Piece king = makePiece[side][KING];
+    const Piece rook = makePiece[side][ROOK];
+    const bool kingSide = backup.whiteCastledKingSide | backup.blackCastledKingSide;
+    const Square backRank = side == WHITE ? A1 : A8;
+    const Square kingFrom = backup.from;
+    const Square kingTo = backRank + (kingSide ? 6 : 2);
+    const Square rookFrom = castling.rook[side][kingSide ? 0 : 1];
+    const Square rookTo = backRank + (kingSide ? 5 : 3);
+    const Bitboard leaving = squareToBitboard[kingFrom] | squareToBitboard[rookFrom];
+    const Bitboard arriving = squareToBitboard[kingTo] | squareToBitboard[rookTo];
+    pieces[king] = (pieces[king] & ~squareToBitboard[kingTo]) | squareToBitboard[kingFrom];
+    pieces[rook] = (pieces[rook] & ~squareToBitboard[rookTo]) | squareToBitboard[rookFrom];
+    colorPieces[side] = (colorPieces[side] & ~arriving) | leaving;
+    squares[kingTo] = EMPTY;
+    squares[rookTo] = EMPTY;
+    squares[kingFrom] = king;
+    squares[rookFrom] = rook;
+    hasCastled[side] = false;
+    halfMoveClock = backup.halfMoveClock;
+    castleRights[WHITE] = backup.whiteCastleRights;
+    castleRights[BLACK] = backup.blackCastleRights;
+    enPassant = backup.enPassant;
+    --moveCounter;
+    sideToMove = side;
+    key = backup.key;
 }
 
 void Board::undoSpecialMove(const MoveBackup& backup) {
+    if (backup.castled()) {
+        undoCastling(backup);
+        return;
+    }
     const PieceColor side = opponent(sideToMove);
     const Square from = backup.from;
     const Square to = backup.to;
@@ -119,18 +174,6 @@ void Board::undoSpecialMove(const MoveBackup& backup) {
         pieces[backup.capturedPiece] |= bit;
         colorPieces[opponent(side)] |= bit;
         squares[at] = backup.capturedPiece;
-    }
-    if (backup.castled()) {
-        const bool kingSide = backup.whiteCastledKingSide | backup.blackCastledKingSide;
-        const Square rookHome = kingSide ? from + 3 : from - 4;
-        const Square rookNow = kingSide ? from + 1 : from - 1;
-        const Piece rook = makePiece[side][ROOK];
-        const Bitboard rookBits = squareToBitboard[rookHome] | squareToBitboard[rookNow];
-        pieces[rook] ^= rookBits;
-        colorPieces[side] ^= rookBits;
-        squares[rookNow] = EMPTY;
-        squares[rookHome] = rook;
-        hasCastled[side] = false;
     }
     halfMoveClock = backup.halfMoveClock;
     castleRights[WHITE] = backup.whiteCastleRights;

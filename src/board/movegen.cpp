@@ -191,9 +191,15 @@ void appendNonCaptures(const Board& board, Sink& sink, PieceColor color) {
     }
 
     if (board.castleRights[color] != NO_CASTLE) {
-        const Square home = color == WHITE ? E1 : E8;
-        if (board.canCastle(color, KING_SIDE_CASTLE)) sink.add(home, home + 2, EMPTY, NON_CAPTURE);
-        if (board.canCastle(color, QUEEN_SIDE_CASTLE)) sink.add(home, home - 2, EMPTY, NON_CAPTURE);
+        // A path with a piece on it, the common case, is turned down before the call.
+        const CastlingSetup& castling = board.castling;
+        const Square home = castling.king[color];
+        if ((castling.mustBeEmpty[color][0] & occupied) == 0 && board.canCastle(color, KING_SIDE_CASTLE)) {
+            sink.add(home, castling.moveTo[color][0], EMPTY, NON_CAPTURE);
+        }
+        if ((castling.mustBeEmpty[color][1] & occupied) == 0 && board.canCastle(color, QUEEN_SIDE_CASTLE)) {
+            sink.add(home, castling.moveTo[color][1], EMPTY, NON_CAPTURE);
+        }
     }
 }
 
@@ -247,13 +253,15 @@ bool Board::canCastle(PieceColor color, CastleRight side) const {
     const CastleRight rights = castleRights[color];
     if (rights == NO_CASTLE || (rights != BOTH_SIDE_CASTLE && rights != side)) return false;
     if (side != KING_SIDE_CASTLE && side != QUEEN_SIDE_CASTLE) return false;
+    const int index = castlingSideIndex(side);
     const Bitboard occupied = occupancy();
-    if (castleSquares[color][side] & occupied) return false;
-    const Square king = color == WHITE ? E1 : E8;
-    const int step = side == KING_SIDE_CASTLE ? 1 : -1;
+    if (castling.mustBeEmpty[color][index] & occupied) return false;
+    // The rook leaves its square, which in Chess960 may shield the king's path from a slider
+    // on the back rank (a rook on b1 between a queen on a1 and a king on c1).
+    const Bitboard seen = occupied ^ squareToBitboard[castling.rook[color][index]];
     const PieceColor enemy = opponent(color);
-    for (int i = 0; i < 3; ++i) {
-        if (squareAttacked(king + i * step, enemy, color, occupied)) return false;
+    for (Bitboard path = castling.kingPath[color][index]; path; path &= path - 1) {
+        if (squareAttacked(bitScanForward(path), enemy, color, seen)) return false;
     }
     return true;
 }

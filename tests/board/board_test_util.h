@@ -92,6 +92,7 @@ inline ::testing::AssertionResult sameBoard(const Board& a, const Board& b) {
         }
     }
     if (a.halfMoveClock != b.halfMoveClock) diff << " halfMoveClock";
+    if (a.chess960 != b.chess960) diff << " chess960";
     if (diff.str().empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "boards differ in" << diff.str();
 }
@@ -126,12 +127,16 @@ inline ::testing::AssertionResult invariantsHold(const Board& b, int32_t maxCoun
         if (b.castleRights[c] < NO_CASTLE || b.castleRights[c] > BOTH_SIDE_CASTLE) bad << " castleRights";
     }
     // A held right always has its king and rook at home, so castling never lifts a missing piece.
-    if (b.castleRights[WHITE] != NO_CASTLE && b.squares[E1] != WHITE_KING) bad << " white right without king";
-    if ((b.castleRights[WHITE] & KING_SIDE_CASTLE) && b.squares[H1] != WHITE_ROOK) bad << " white K without rook";
-    if ((b.castleRights[WHITE] & QUEEN_SIDE_CASTLE) && b.squares[A1] != WHITE_ROOK) bad << " white Q without rook";
-    if (b.castleRights[BLACK] != NO_CASTLE && b.squares[E8] != BLACK_KING) bad << " black right without king";
-    if ((b.castleRights[BLACK] & KING_SIDE_CASTLE) && b.squares[H8] != BLACK_ROOK) bad << " black k without rook";
-    if ((b.castleRights[BLACK] & QUEEN_SIDE_CASTLE) && b.squares[A8] != BLACK_ROOK) bad << " black q without rook";
+    for (const PieceColor c : {WHITE, BLACK}) {
+        if (b.castleRights[c] != NO_CASTLE && b.squares[b.castling.king[c]] != makePiece[c][KING]) {
+            bad << " right of colour " << c << " without its king";
+        }
+        for (const CastleRight r : {KING_SIDE_CASTLE, QUEEN_SIDE_CASTLE}) {
+            if ((b.castleRights[c] & r) && b.squares[b.castling.rook[c][castlingSideIndex(r)]] != makePiece[c][ROOK]) {
+                bad << " right " << r << " of colour " << c << " without its rook";
+            }
+        }
+    }
     if (bad.str().empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "invariants broken:" << bad.str();
 }
@@ -142,10 +147,11 @@ struct PerftRow {
     uint64_t nodes;
 };
 
-// Rows of the perft table; the first line is the header.
-inline std::vector<PerftRow> perftRows() {
+// Rows of a perft table of the test data (perft.tsv, chess960_perft.tsv); the first line is the
+// header.
+inline std::vector<PerftRow> perftRows(const std::string& file = "perft.tsv") {
     std::vector<PerftRow> rows;
-    std::ifstream in(std::string(TARNWICK_TEST_DATA) + "/perft.tsv");
+    std::ifstream in(std::string(TARNWICK_TEST_DATA) + "/" + file);
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line)) {

@@ -82,12 +82,13 @@ bool givesCheck(const Board& board, const Move& move) {
     if (pieceType[moving] == PAWN && board.squares[move.to] == EMPTY && squareFile[move.from] != squareFile[move.to]) {
         occupied &= ~squareToBitboard[board.enPassant];
     }
-    if (pieceType[moving] == KING && (move.to - move.from == 2 || move.from - move.to == 2)) {
-        const bool kingSide = move.to > move.from;
-        const Square rookFrom = kingSide ? move.from + 3 : move.from - 4;
-        const Square rookTo = kingSide ? move.from + 1 : move.from - 1;
-        occupied = (occupied & ~squareToBitboard[rookFrom]) | squareToBitboard[rookTo];
-        rooks = (rooks & ~squareToBitboard[rookFrom]) | squareToBitboard[rookTo];
+    if (board.isCastling(move)) {
+        // Only the rook can check, from its target or by what the two pieces uncover.
+        const CastlingSquares c = board.castlingSquares(move);
+        occupied = (board.occupancy() & ~(fromBit | squareToBitboard[c.rookFrom])) | squareToBitboard[c.kingTo] |
+                   squareToBitboard[c.rookTo];
+        rooks = (rooks & ~squareToBitboard[c.rookFrom]) | squareToBitboard[c.rookTo];
+        return (board.getRookAttacks(king, occupied) & rooks) || (board.getBishopAttacks(king, occupied) & bishops);
     }
     if (attacksOf(board, placed, side, move.to, occupied) & kingBit) return true;
     if (placed == ROOK || placed == QUEEN) rooks |= toBit;
@@ -101,7 +102,7 @@ bool seeAtLeast(const Board& board, const Move& move, int32_t threshold) {
     const Piece moving = board.squares[from];
     if (moving == EMPTY) return threshold <= 0;
     // Castling moves nothing onto an attacked square worth reckoning.
-    if (pieceType[moving] == KING && (to - from == 2 || from - to == 2)) return threshold <= 0;
+    if (board.isCastling(move)) return threshold <= 0;
 
     int32_t gain = 0;
     Bitboard occupied = board.occupancy();

@@ -36,9 +36,12 @@ bool givesCheck(const Board& board, const Move& move);
 // not the board's pieceValue, which the first engine's generator and evaluation are fixed to.
 inline constexpr int32_t PIECE_VALUE[7] = {100, 320, 330, 500, 950, 20000, 0};
 
+// A Chess960 castling, the king taking its own rook, is no capture.
 inline bool isCapture(const Board& board, const Move& move) {
-    return board.squares[move.to] != EMPTY ||
-           (pieceType[board.squares[move.from]] == PAWN && squareFile[move.from] != squareFile[move.to]);
+    const Piece moving = board.squares[move.from];
+    const Piece victim = board.squares[move.to];
+    return (victim != EMPTY && pieceColor[victim] != pieceColor[moving]) ||
+           (pieceType[moving] == PAWN && squareFile[move.from] != squareFile[move.to]);
 }
 
 inline bool isPromotion(const Move& move) {

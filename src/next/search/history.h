@@ -6,10 +6,9 @@
 #include <cstring>
 
 #include "board/types.h"
+#include "next/search/params.h"
 
 namespace next {
-
-constexpr int32_t HISTORY_MAX = 16384;
 
 // Follow-up history: how good a quiet move (piece, target) was after an earlier move (piece,
 // target), one and two plies back.
@@ -31,7 +30,7 @@ struct HistoryTables {
     // Moves the entry towards the bound by the bonus, less the further it already is.
     static void update(int32_t& entry, int32_t bonus) {
         const int32_t magnitude = bonus < 0 ? -bonus : bonus;
-        entry += bonus - entry * magnitude / HISTORY_MAX;
+        entry += bonus - entry * magnitude / param::HistoryMax;
     }
     static void update(int16_t& entry, int32_t bonus) {
         int32_t value = entry;

@@ -1,10 +1,14 @@
 #include "next/search/move_picker.h"
 
+#include "board/tables.h"
 #include "next/board/attacks.h"
 
 namespace next {
 
 namespace {
+
+// A capture the exchange found losing, waiting in the noisy part of the list for the last stage.
+constexpr int32_t LOSING_MARK = -1;
 
 inline int32_t captureOrder(const Board& board, const Move& m) {
     const Piece victim = board.squares[m.to];
@@ -13,66 +17,272 @@ inline int32_t captureOrder(const Board& board, const Move& m) {
     return (victimValue + promo) * 8 - pieceType[board.squares[m.from]];
 }
 
+inline PieceColor colorOf(Piece p) {
+    return p < BLACK_PAWN ? WHITE : BLACK;
+}
+
+inline bool isUnderPromotion(const Move& m) {
+    return m.promotionPiece != EMPTY && pieceType[m.promotionPiece] != QUEEN;
+}
+
 }  // namespace
 
-MovePicker::MovePicker(const Board& board, MoveList& moves, uint16_t ttMove, const Move& killer1,
-                       const Move& killer2, const Move& counter, const HistoryTables& history,
-                       const ContinuationTable* followUp1, const ContinuationTable* followUp2)
-    : list(moves) {
+bool tableMoveFor(const Board& board, uint16_t packed, Move& move) {
+    const Square from = packed & 63;
+    const Square to = (packed >> 6) & 63;
+    const int promoType = packed >> 12;
     const PieceColor side = board.sideToMove;
-    for (uint64_t i = 0; i < list.size; ++i) {
-        Move& m = list.moves[i];
-        if (ttMove != 0 && packMove(m) == ttMove) {
-            m.score = TT_SCORE;
-        } else if (isCapture(board, m) || (isPromotion(m) && pieceType[m.promotionPiece] == QUEEN)) {
-            const int32_t order = captureOrder(board, m);
-            if (isPromotion(m) && pieceType[m.promotionPiece] != QUEEN) {
-                m.score = BAD_CAPTURE_SCORE - 100000 + order;
-            } else {
-                m.score = (seeAtLeast(board, m, 0) ? GOOD_CAPTURE_SCORE : BAD_CAPTURE_SCORE) + order;
+    if (side != WHITE && side != BLACK) return false;
+    const Piece piece = board.squares[from];
+    if (from == to || piece == EMPTY || colorOf(piece) != side) return false;
+    const Piece target = board.squares[to];
+    if (target != EMPTY && colorOf(target) == side) return false;
+    const Bitboard toBit = squareToBitboard[to];
+    const Bitboard occupied = board.occupancy();
+    const PieceType type = static_cast<PieceType>(pieceType[piece]);
+
+    bool reachable = false;
+    int32_t promotion = EMPTY;
+    if (type == PAWN) {
+        const int32_t forward = side == WHITE ? 8 : -8;
+        const int32_t lastRank = side == WHITE ? 7 : 0;
+        const int32_t startRank = side == WHITE ? 1 : 6;
+        if (target == EMPTY && to == from + forward) {
+            reachable = true;
+        } else if (target == EMPTY && to == from + 2 * forward && squareRank[from] == startRank) {
+            reachable = board.squares[from + forward] == EMPTY;
+        } else if (pawnCaptures[side][from] & toBit) {
+            // A capture needs a victim: a piece on the square, or the pawn that just passed it.
+            reachable = target != EMPTY || (board.enPassant != NO_SQUARE && to == board.enPassant + forward);
+        }
+        if (squareRank[to] == lastRank) {
+            if (promoType < KNIGHT || promoType > QUEEN) return false;
+            promotion = makePiece[side][promoType];
+        } else if (promoType != 0) {
+            return false;
+        }
+    } else {
+        if (promoType != 0) return false;
+        switch (type) {
+            case KNIGHT: reachable = (knightMoves[from] & toBit) != 0; break;
+            case BISHOP: reachable = (board.getBishopAttacks(from, occupied) & toBit) != 0; break;
+            case ROOK: reachable = (board.getRookAttacks(from, occupied) & toBit) != 0; break;
+            case QUEEN: reachable = ((board.getBishopAttacks(from, occupied) | board.getRookAttacks(from, occupied)) & toBit) != 0; break;
+            case KING: {
+                const Square home = side == WHITE ? E1 : E8;
+                // Castling as the generator writes it: the king's two-square step from home.
+                if (from == home && to == home + 2) {
+                    reachable = target == EMPTY && board.canCastle(side, KING_SIDE_CASTLE);
+                } else if (from == home && to == home - 2) {
+                    reachable = target == EMPTY && board.canCastle(side, QUEEN_SIDE_CASTLE);
+                } else {
+                    reachable = (kingMoves[from] & toBit) != 0;
+                }
+                break;
             }
-        } else if (isPromotion(m)) {
-            m.score = BAD_CAPTURE_SCORE - 200000;  // quiet under-promotions: almost never right
-        } else if (m.sameMove(killer1)) {
-            m.score = KILLER1_SCORE;
-        } else if (m.sameMove(killer2)) {
-            m.score = KILLER2_SCORE;
-        } else if (m.sameMove(counter)) {
-            m.score = COUNTER_SCORE;
-        } else {
-            const Piece piece = board.squares[m.from];
-            m.score = history.quiet[side][m.from][m.to];
-            if (followUp1 != nullptr) m.score += (*followUp1)[piece][m.to];
-            if (followUp2 != nullptr) m.score += (*followUp2)[piece][m.to];
+            default: return false;
         }
     }
+    if (!reachable) return false;
+    move = Move{from, to, promotion, NO_SCORE, target == EMPTY ? NON_CAPTURE : GOOD_CAPTURE};
+    return true;
 }
 
-MovePicker::MovePicker(const Board& board, MoveList& moves, uint16_t ttMove) : list(moves) {
+MovePicker::MovePicker(const Board& b, MoveList& moves, uint16_t ttMove, const Move& killer1, const Move& killer2,
+                       const Move& counterMove, const HistoryTables& tables, const ContinuationTable* follow1,
+                       const ContinuationTable* follow2)
+    : board(b),
+      list(moves),
+      history(&tables),
+      followUp1(follow1),
+      followUp2(follow2),
+      tableMove(EMPTY_MOVE),
+      killers{killer1, killer2},
+      counter(counterMove),
+      ttPacked(ttMove),
+      quiets(true) {}
+
+MovePicker::MovePicker(const Board& b, MoveList& moves, uint16_t ttMove)
+    : board(b),
+      list(moves),
+      history(nullptr),
+      followUp1(nullptr),
+      followUp2(nullptr),
+      tableMove(EMPTY_MOVE),
+      killers{EMPTY_MOVE, EMPTY_MOVE},
+      counter(EMPTY_MOVE),
+      ttPacked(ttMove),
+      quiets(false) {}
+
+void MovePicker::generateNoisy() {
+    list.size = 0;
+    list.index = 0;
+    MoveIterator appender(list);
+    board.generateCaptures(appender, board.sideToMove);
+    uint64_t kept = 0;
     for (uint64_t i = 0; i < list.size; ++i) {
-        Move& m = list.moves[i];
-        m.score = captureOrder(board, m);
-        if (ttMove != 0 && packMove(m) == ttMove) m.score = TT_SCORE;
+        const Move m = list.moves[i];
+        if (isTableMove(m)) continue;
+        if (isUnderPromotion(m)) {
+            setAside(m);
+            continue;
+        }
+        list.moves[kept] = m;
+        list.moves[kept].score = captureOrder(board, m);
+        ++kept;
     }
+    if (quiets) {
+        // A queen promotion without capture is ordered with the captures; the quiet stage then
+        // passes it over.
+        const PieceColor side = board.sideToMove;
+        const int32_t forward = side == WHITE ? 8 : -8;
+        const Bitboard seventh = side == WHITE ? 0x00FF000000000000ULL : 0x000000000000FF00ULL;
+        for (Bitboard pawns = board.pieces[makePiece[side][PAWN]] & seventh; pawns; pawns &= pawns - 1) {
+            const Square from = bitScanForward(pawns);
+            if (board.squares[from + forward] != EMPTY) continue;
+            const Move m{from, from + forward, makePiece[side][QUEEN], NO_SCORE, PROMOTION};
+            if (isTableMove(m)) continue;
+            list.moves[kept] = m;
+            list.moves[kept].score = captureOrder(board, m);
+            ++kept;
+        }
+    }
+    noisyEnd = kept;
+    list.size = kept;
+    current = 0;
 }
 
-Move* MovePicker::next(bool skipQuiets) {
-    while (index < list.size) {
-        uint64_t best = index;
-        for (uint64_t i = index + 1; i < list.size; ++i) {
-            if (list.moves[i].score > list.moves[best].score) best = i;
+void MovePicker::generateQuiet() {
+    list.size = noisyEnd;
+    MoveIterator appender(list);
+    board.generateNonCaptures(appender, board.sideToMove);
+    uint64_t kept = noisyEnd;
+    for (uint64_t i = noisyEnd; i < list.size; ++i) {
+        const Move m = list.moves[i];
+        if (isTableMove(m)) continue;
+        if (m.promotionPiece != EMPTY) {
+            if (isUnderPromotion(m)) setAside(m);  // queen promotions came with the captures
+            continue;
         }
-        if (best != index) {
-            const Move t = list.moves[index];
-            list.moves[index] = list.moves[best];
-            list.moves[best] = t;
-        }
-        Move* m = &list.moves[index++];
-        // Quiet moves score within the history range; everything else lies far outside it.
-        if (skipQuiets && m->score < COUNTER_SCORE && m->score > BAD_CAPTURE_SCORE + (1 << 20)) continue;
-        return m;
+        list.moves[kept++] = m;
     }
-    return nullptr;
+    quietEnd = kept;
+    list.size = kept;
+    current = noisyEnd;
+}
+
+bool MovePicker::takeQuiet(const Move& wanted, PickedMove& out, MoveCategory category) {
+    if (isNullMove(wanted)) return false;
+    for (uint64_t i = current; i < quietEnd; ++i) {
+        if (list.moves[i].sameMove(wanted)) {
+            const Move found = list.moves[i];
+            list.moves[i] = list.moves[current];
+            list.moves[current++] = found;
+            out = PickedMove{found, category, 0};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MovePicker::next(PickedMove& out) {
+    while (true) {
+        switch (stage) {
+            case STAGE_TABLE:
+                stage = STAGE_GENERATE_NOISY;
+                if (ttPacked != 0 && tableMoveFor(board, ttPacked, tableMove) &&
+                    (quiets || isCapture(board, tableMove))) {
+                    tableMoveValid = true;
+                    out = PickedMove{tableMove, MoveCategory::TABLE, 0};
+                    return true;
+                }
+                break;
+            case STAGE_GENERATE_NOISY:
+                generateNoisy();
+                stage = STAGE_GOOD_NOISY;
+                break;
+            case STAGE_GOOD_NOISY:
+                while (current < noisyEnd) {
+                    uint64_t best = current;
+                    for (uint64_t i = current + 1; i < noisyEnd; ++i) {
+                        if (list.moves[i].score > list.moves[best].score) best = i;
+                    }
+                    const Move m = list.moves[best];
+                    list.moves[best] = list.moves[current];
+                    list.moves[current] = m;
+                    if (seeAtLeast(board, m, 0)) {
+                        ++current;
+                        out = PickedMove{m, MoveCategory::GOOD_NOISY, 0};
+                        return true;
+                    }
+                    list.moves[current++].score = LOSING_MARK;
+                }
+                stage = quiets ? STAGE_GENERATE_QUIET : STAGE_BAD_NOISY;
+                break;
+            case STAGE_GENERATE_QUIET:
+                generateQuiet();
+                stage = STAGE_KILLER1;
+                break;
+            case STAGE_KILLER1:
+                stage = STAGE_KILLER2;
+                if (takeQuiet(killers[0], out, MoveCategory::KILLER)) return true;
+                break;
+            case STAGE_KILLER2:
+                stage = STAGE_COUNTER;
+                if (takeQuiet(killers[1], out, MoveCategory::KILLER)) return true;
+                break;
+            case STAGE_COUNTER:
+                stage = STAGE_SCORE_QUIET;
+                if (takeQuiet(counter, out, MoveCategory::COUNTER)) return true;
+                break;
+            case STAGE_SCORE_QUIET: {
+                const PieceColor side = board.sideToMove;
+                for (uint64_t i = current; i < quietEnd; ++i) {
+                    Move& m = list.moves[i];
+                    const Piece piece = board.squares[m.from];
+                    m.score = history->quiet[side][m.from][m.to];
+                    if (followUp1 != nullptr) m.score += (*followUp1)[piece][m.to];
+                    if (followUp2 != nullptr) m.score += (*followUp2)[piece][m.to];
+                }
+                stage = STAGE_QUIET;
+                break;
+            }
+            case STAGE_QUIET:
+                if (current < quietEnd) {
+                    uint64_t best = current;
+                    for (uint64_t i = current + 1; i < quietEnd; ++i) {
+                        if (list.moves[i].score > list.moves[best].score) best = i;
+                    }
+                    const Move m = list.moves[best];
+                    list.moves[best] = list.moves[current];
+                    list.moves[current++] = m;
+                    out = PickedMove{m, MoveCategory::QUIET, m.score};
+                    return true;
+                }
+                stage = STAGE_BAD_NOISY;
+                break;
+            case STAGE_BAD_NOISY:
+                while (badScan < noisyEnd) {
+                    const Move& m = list.moves[badScan++];
+                    if (m.score == LOSING_MARK) {
+                        out = PickedMove{m, MoveCategory::BAD_NOISY, 0};
+                        return true;
+                    }
+                }
+                stage = STAGE_UNDER_PROMOTIONS;
+                badScan = MOVE_LIST_CAPACITY;
+                break;
+            case STAGE_UNDER_PROMOTIONS:
+                if (badScan > asideBegin) {
+                    out = PickedMove{list.moves[--badScan], MoveCategory::BAD_NOISY, 0};
+                    return true;
+                }
+                stage = STAGE_DONE;
+                break;
+            case STAGE_DONE:
+                return false;
+        }
+    }
 }
 
 }  // namespace next

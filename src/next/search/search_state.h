@@ -23,6 +23,7 @@ struct SearchState {
     std::vector<Worker*> workers;
     int32_t multiPV = 1;
     bool silent = false;  // the benchmark writes no progress lines
+    bool showWdl = false;
 
     uint64_t totalNodes() const;
 };

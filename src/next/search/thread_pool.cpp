@@ -18,6 +18,12 @@ namespace {
 // a few megabytes are plenty; a 32-bit build keeps room for many threads in its address space.
 constexpr size_t SEARCH_STACK_BYTES = sizeof(void*) >= 8 ? size_t(16) << 20 : size_t(4) << 20;
 
+// The search a pool without a search thread answers with, on the calling thread, when no clock
+// limits it: deep enough to play a sensible move, short enough that nothing waits on it.
+constexpr int32_t SHORT_SEARCH_DEPTH = 8;
+
+std::atomic<int32_t> failingStarts{0};
+
 // Legal moves of the position, in generation order.
 std::vector<Move> legalMoves(const Board& position) {
     Board board = position;
@@ -67,6 +73,7 @@ ThreadPool::ThreadPool() {
 ThreadPool::~ThreadPool() {
     stop();
     wait();
+    stopThreads();
 }
 
 int32_t ThreadPool::maxThreads() {
@@ -74,11 +81,105 @@ int32_t ThreadPool::maxThreads() {
     return std::max(64, cores);
 }
 
+void ThreadPool::failThreadStartsForTesting(int32_t count) {
+    failingStarts.store(count);
+}
+
+void* ThreadPool::threadEntry(void* slot) {
+    Slot* s = static_cast<Slot*>(slot);
+    s->pool->idleLoop(s->index);
+    return nullptr;
+}
+
+bool ThreadPool::startThread(size_t index) {
+    Slot& slot = *slots[index];
+    if (slot.started) return true;
+    if (failingStarts.load() > 0) {
+        failingStarts.fetch_sub(1);
+        return false;
+    }
+    {
+        // The thread takes part from the next search on, not in one already started.
+        std::lock_guard<std::mutex> lock(mutex);
+        slot.firstSeen = searchNumber;
+        slot.retire = false;
+    }
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, SEARCH_STACK_BYTES);
+    slot.started = pthread_create(&slot.thread, &attr, &ThreadPool::threadEntry, &slot) == 0;
+    pthread_attr_destroy(&attr);
+    return slot.started;
+}
+
+void ThreadPool::idleLoop(size_t index) {
+    Slot& slot = *slots[index];
+    std::unique_lock<std::mutex> lock(mutex);
+    uint64_t seen = slot.firstSeen;
+    while (true) {
+        wake.wait(lock, [&] { return quitting || slot.retire || searchNumber != seen; });
+        if (quitting || slot.retire) return;
+        seen = searchNumber;
+        lock.unlock();
+        if (index == 0) {
+            runMain();
+        } else {
+            workers[index]->iterativeDeepening();
+        }
+        lock.lock();
+        if (index != 0) {
+            --helpersRunning;
+            finished.notify_all();
+        }
+    }
+}
+
+void ThreadPool::stopThreads() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        quitting = true;
+        wake.notify_all();
+    }
+    for (auto& slot : slots) {
+        if (slot->started) pthread_join(slot->thread, nullptr);
+        slot->started = false;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    quitting = false;
+}
+
 void ThreadPool::setThreadCount(int32_t count) {
+    wait();
     count = std::clamp(count, 1, maxThreads());
-    while (static_cast<int32_t>(workers.size()) > count) workers.pop_back();
+    // Threads beyond the new count end; the others stay as they are.
+    while (static_cast<int32_t>(workers.size()) > count) {
+        Slot& slot = *slots.back();
+        if (slot.started) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                slot.retire = true;
+                wake.notify_all();
+            }
+            pthread_join(slot.thread, nullptr);
+        }
+        slots.pop_back();
+        workers.pop_back();
+    }
     while (static_cast<int32_t>(workers.size()) < count) {
-        workers.emplace_back(new Worker(static_cast<int>(workers.size()), state));
+        const size_t index = workers.size();
+        workers.emplace_back(new Worker(static_cast<int>(index), state));
+        slots.emplace_back(new Slot{this, index});
+    }
+    // The main thread is tried again at each search; a helper that cannot be started is
+    // dropped, with the ones after it.
+    startThread(0);
+    for (size_t i = 1; i < workers.size(); ++i) {
+        if (startThread(i)) continue;
+        Output::line("info string only " + std::to_string(i) + " of " + std::to_string(workers.size()) +
+                     " search threads could be started");
+        slots.resize(i);
+        workers.resize(i);
+        break;
     }
     state.workers.clear();
     for (auto& w : workers) state.workers.push_back(w.get());
@@ -86,15 +187,6 @@ void ThreadPool::setThreadCount(int32_t count) {
 
 void ThreadPool::clearHistory() {
     for (auto& w : workers) w->clearHistory();
-}
-
-bool ThreadPool::launch(void* (*entry)(void*), void* argument, pthread_t& thread) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, SEARCH_STACK_BYTES);
-    const int rc = pthread_create(&thread, &attr, entry, argument);
-    pthread_attr_destroy(&attr);
-    return rc == 0;
 }
 
 void ThreadPool::start(const Board& board, const std::vector<uint64_t>& gameKeys, const SearchLimits& limits,
@@ -111,12 +203,12 @@ void ThreadPool::start(const Board& board, const std::vector<uint64_t>& gameKeys
         settings.multiPV = std::max(settings.multiPV, 4);
     }
     state.silent = silent;
+    state.showWdl = settings.showWdl;
     state.stop.store(false, std::memory_order_relaxed);
     state.pondering.store(limits.ponder, std::memory_order_relaxed);
     state.table = &tt;
     state.multiPV = std::max(1, settings.multiPV);
     state.time.start(limits, board.sideToMove == BLACK ? BLACK : WHITE, settings.moveOverhead, board.moveCounter);
-    stopRequested = false;
     tt.newSearch();
 
     std::vector<Move> rootMoves = legalMoves(board);
@@ -132,30 +224,36 @@ void ThreadPool::start(const Board& board, const std::vector<uint64_t>& gameKeys
     }
     for (auto& w : workers) w->prepare(board, gameKeys, rootMoves);
 
-    mainRunning = launch(&ThreadPool::mainEntry, this, mainThread);
-    if (!mainRunning) {
-        // Without a thread of its own the search runs here; the protocol still gets its move.
+    if (!startThread(0)) {
+        // Nothing could read "stop" or "ponderhit" while this thread searched, so the search
+        // must end by itself: no waiting for either, and a depth limit unless a clock ends it.
+        if (!silent) Output::line("info string no search thread could be started; answering from a short search");
+        state.limits.infinite = false;
+        state.pondering.store(false, std::memory_order_relaxed);
+        if (!state.time.timed()) {
+            state.limits.depth = state.limits.depth > 0 ? std::min(state.limits.depth, SHORT_SEARCH_DEPTH)
+                                                        : SHORT_SEARCH_DEPTH;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopRequested = false;
+            searching = true;
+            helpersRunning = 0;
+            participants = 1;
+        }
         runMain();
+        return;
     }
-}
-
-void* ThreadPool::mainEntry(void* self) {
-    static_cast<ThreadPool*>(self)->runMain();
-    return nullptr;
-}
-
-void* ThreadPool::helperEntry(void* worker) {
-    static_cast<Worker*>(worker)->iterativeDeepening();
-    return nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    stopRequested = false;
+    searching = true;
+    participants = static_cast<int32_t>(workers.size());
+    helpersRunning = participants - 1;
+    ++searchNumber;
+    wake.notify_all();
 }
 
 void ThreadPool::runMain() {
-    std::vector<pthread_t> helpers;
-    std::vector<Worker*> helperWorkers;
-    for (size_t i = 1; i < workers.size(); ++i) {
-        pthread_t t;
-        if (launch(&ThreadPool::helperEntry, workers[i].get(), t)) helpers.push_back(t);
-    }
     workers[0]->iterativeDeepening();
     {
         // An infinite or pondering search holds its move until it is told to give it.
@@ -165,16 +263,28 @@ void ThreadPool::runMain() {
         });
     }
     state.stop.store(true, std::memory_order_relaxed);
-    for (pthread_t t : helpers) pthread_join(t, nullptr);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [&] { return helpersRunning == 0; });
+    }
+    finishSearch();
+    std::lock_guard<std::mutex> lock(mutex);
+    searching = false;
+    finished.notify_all();
+}
 
+void ThreadPool::finishSearch() {
+    Worker& chosen = chooseWorker();
+    // The last progress line shows the line that is played.
+    if (!state.silent && &chosen != workers[0].get()) chosen.reportBestLine();
     Move best = EMPTY_MOVE;
     Move ponder = EMPTY_MOVE;
-    chooseMove(best, ponder);
+    chooseMove(chosen, best, ponder);
     lastResult.best = best;
     lastResult.ponder = ponder;
     lastResult.nodes = state.totalNodes();
-    lastResult.depth = workers[0]->completedDepth;
-    lastResult.score = workers[0]->rootMoves.empty() ? 0 : workers[0]->rootMoves[0].score;
+    lastResult.depth = chosen.completedDepth;
+    lastResult.score = chosen.rootMoves.empty() ? 0 : chosen.bestScore();
     if (!state.silent) {
         if (isNullMove(best)) {
             Output::line("bestmove 0000");
@@ -186,8 +296,24 @@ void ThreadPool::runMain() {
     }
 }
 
-void ThreadPool::chooseMove(Move& best, Move& ponder) {
-    const Worker& main = *workers[0];
+Worker& ThreadPool::chooseWorker() {
+    Worker* best = workers[0].get();
+    if (state.multiPV > 1 || (settings.limitStrength && settings.elo < FULL_STRENGTH_ELO)) return *best;
+    for (int32_t i = 1; i < participants; ++i) {
+        Worker* w = workers[static_cast<size_t>(i)].get();
+        if (w->rootMoves.empty() || w->completedDepth == 0) continue;
+        const int32_t score = w->bestScore();
+        const int32_t bestScore = best->bestScore();
+        const bool deeper = w->completedDepth > best->completedDepth ||
+                            (w->completedDepth == best->completedDepth && score > bestScore);
+        // A shorter mate found anywhere is played.
+        const bool shorterMate = score >= MATE_BOUND && score > bestScore;
+        if (deeper || shorterMate) best = w;
+    }
+    return *best;
+}
+
+void ThreadPool::chooseMove(const Worker& main, Move& best, Move& ponder) {
     if (main.rootMoves.empty()) return;
     size_t chosen = 0;
     if (settings.limitStrength && settings.elo < FULL_STRENGTH_ELO) {
@@ -246,10 +372,8 @@ void ThreadPool::ponderhit() {
 }
 
 void ThreadPool::wait() {
-    if (mainRunning) {
-        pthread_join(mainThread, nullptr);
-        mainRunning = false;
-    }
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [&] { return !searching; });
 }
 
 }  // namespace next

@@ -6,26 +6,36 @@
 
 #include "common/output.h"
 #include "next/board/attacks.h"
+#include "next/eval/wdl.h"
 #include "next/search/move_picker.h"
+#include "next/search/params.h"
 
 namespace next {
 
 namespace {
 
+// Progress lines: the move being searched once a search has run this long, and each failed
+// aspiration window once it has run that long.
+constexpr int64_t CURRMOVE_AFTER_MS = 1000;
+constexpr int64_t BOUND_LINES_AFTER_MS = 2000;
+
 // Late-move reductions by depth and move number: grows with the logarithm of both.
 struct ReductionTable {
     int8_t value[64][64];
-    ReductionTable() {
+    ReductionTable() { fill(); }
+    void fill() {
+        const double base = param::LmrBase / 100.0;
+        const double divisor = param::LmrDivisor / 100.0;
         for (int d = 0; d < 64; ++d) {
             for (int m = 0; m < 64; ++m) {
                 value[d][m] = (d == 0 || m == 0)
                                   ? 0
-                                  : static_cast<int8_t>(0.75 + std::log(double(d)) * std::log(double(m)) / 2.25);
+                                  : static_cast<int8_t>(base + std::log(double(d)) * std::log(double(m)) / divisor);
             }
         }
     }
 };
-const ReductionTable REDUCTIONS;
+ReductionTable REDUCTIONS;
 
 inline int32_t scoreToTable(int32_t score, int32_t ply) {
     if (score >= MATE_BOUND) return score + ply;
@@ -60,6 +70,10 @@ std::string scoreText(int32_t score) {
 
 }  // namespace
 
+void refreshSearchTables() {
+    REDUCTIONS.fill();
+}
+
 uint64_t SearchState::totalNodes() const {
     uint64_t sum = 0;
     for (const Worker* w : workers) sum += w->nodes.load(std::memory_order_relaxed);
@@ -73,6 +87,16 @@ Worker::Worker(int threadId, SearchState& shared)
 
 void Worker::clearHistory() {
     history.clear();
+}
+
+int32_t Worker::bestScore() const {
+    if (rootMoves.empty()) return 0;
+    const RootMove& rm = rootMoves[0];
+    return rm.score != -INFINITE_SCORE ? rm.score : rm.previousScore;
+}
+
+void Worker::reportBestLine() {
+    if (completedDepth > 0) reportIteration(completedDepth, 1, -INFINITE_SCORE, INFINITE_SCORE);
 }
 
 void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList) {
@@ -99,7 +123,6 @@ void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, c
         f.killers[0] = f.killers[1] = EMPTY_MOVE;
         f.move = EMPTY_MOVE;
         f.movedPiece = EMPTY;
-        f.reduction = 0;
     }
     nullBarrier[0] = 0;
 }
@@ -152,7 +175,7 @@ bool Worker::makeMove(const Move& m, MoveBackup& backup, int32_t ply) {
     return true;
 }
 
-void Worker::undo(const Move&, const MoveBackup& backup) {
+void Worker::undo(const MoveBackup& backup) {
     board.undoMove(backup);
     popKey();
 }
@@ -166,7 +189,7 @@ ContinuationTable* Worker::followUpTable(int32_t ply, int32_t back) {
 
 void Worker::updateQuietStats(int32_t ply, const Move& best, int32_t depth, const Move* tried, int triedCount) {
     const PieceColor side = board.sideToMove;
-    const int32_t bonus = std::min(32 * depth * depth, 2400);
+    const int32_t bonus = std::min(param::HistoryBonusScale * depth * depth, param::HistoryBonusMax);
     ContinuationTable* followUp1 = followUpTable(ply, 1);
     ContinuationTable* followUp2 = followUpTable(ply, 2);
     auto reward = [&](const Move& m, int32_t amount) {
@@ -239,35 +262,39 @@ int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
         bestScore = value;
     }
 
-    MoveList& list = lists[ply];
-    list.size = 0;
-    list.index = 0;
-    generator.list = &list;
-    board.generateCaptures(generator, side);
-    if (inCheck) board.generateNonCaptures(generator, side);
-    MovePicker picker(board, list, ttMove);
+    // In check every evasion is tried, in the order of the full search; otherwise captures only.
+    const ContinuationTable* followUp1 = inCheck ? followUpTable(ply, 1) : nullptr;
+    const ContinuationTable* followUp2 = inCheck ? followUpTable(ply, 2) : nullptr;
+    MovePicker picker = inCheck ? MovePicker(board, lists[ply], ttMove, EMPTY_MOVE, EMPTY_MOVE,
+                                             EMPTY_MOVE, history, followUp1, followUp2)
+                                : MovePicker(board, lists[ply], ttMove);
 
     Move bestMove = EMPTY_MOVE;
     int moveCount = 0;
     const int32_t originalAlpha = alpha;
-    while (Move* m = picker.next(false)) {
+    PickedMove picked;
+    while (picker.next(picked)) {
+        const Move& move = picked.move;
         if (!inCheck) {
-            if (!seeAtLeast(board, *m, 0)) continue;
+            // Captures the picker found losing are passed; the table move and the
+            // under-promotions it did not weigh are weighed here.
+            if (picked.category == MoveCategory::BAD_NOISY && !isPromotion(move)) continue;
+            if (picked.category != MoveCategory::GOOD_NOISY && !seeAtLeast(board, move, 0)) continue;
             // A capture that cannot lift the score to alpha even with a margin is not tried.
-            const Piece victim = board.squares[m->to];
+            const Piece victim = board.squares[move.to];
             const int32_t gain = victim == EMPTY ? PIECE_VALUE[PAWN] : PIECE_VALUE[pieceType[victim]];
-            if (!isPromotion(*m) && standPat + gain + 200 <= alpha) continue;
+            if (!isPromotion(move) && standPat + gain + param::QsFutilityMargin <= alpha) continue;
         }
         MoveBackup backup;
-        if (!makeMove(*m, backup, ply)) continue;
+        if (!makeMove(move, backup, ply)) continue;
         ++moveCount;
         const int32_t score = -quiescence(-beta, -alpha, ply + 1);
-        undo(*m, backup);
+        undo(backup);
         if (stopped) return 0;
         if (score > bestScore) {
             bestScore = score;
             if (score > alpha) {
-                bestMove = *m;
+                bestMove = move;
                 if (score >= beta) break;
                 alpha = score;
             }
@@ -322,13 +349,17 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
 
     if (!pvNode && !inCheck) {
         // Reverse futility: far enough above beta that a shallow search will not fall back.
-        if (depth <= 7 && eval - 75 * (depth - (improving ? 1 : 0)) >= beta && eval < MATE_BOUND) return eval;
+        if (depth <= param::RfpDepth && eval - param::RfpMargin * (depth - (improving ? 1 : 0)) >= beta &&
+            eval < MATE_BOUND) {
+            return eval;
+        }
 
         // Null move: passing still holds beta, so a real move would too. Never where zugzwang
         // is likely (only king and pawns), never twice in a row.
-        if (depth >= 3 && eval >= beta && staticEval >= beta && !isNullMove(stack[ply - 1 < 0 ? 0 : ply - 1].move) &&
-            ply > 0 && hasNonPawnMaterial(board, side) && beta > -MATE_BOUND) {
-            const int32_t r = 3 + depth / 3 + std::min<int32_t>((eval - beta) / 200, 3);
+        if (depth >= param::NmpMinDepth && ply > 0 && eval >= beta && staticEval >= beta && !isNullMove(stack[ply - 1].move) &&
+            hasNonPawnMaterial(board, side) && beta > -MATE_BOUND) {
+            const int32_t r = param::NmpBase + depth / param::NmpDepthDivisor +
+                              std::min<int32_t>((eval - beta) / param::NmpEvalDivisor, param::NmpEvalMax);
             MoveBackup backup;
             board.doNullMove(backup);
             accumulators.pushNull(ply + 1);
@@ -345,20 +376,14 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     }
 
     // Without a table move here, a shallower search costs less than a badly ordered deep one.
-    if (depth >= 4 && ttMove == 0 && (pvNode || cutNode)) --depth;
+    if (depth >= param::IirMinDepth && ttMove == 0 && (pvNode || cutNode)) --depth;
 
-    MoveList& list = lists[ply];
-    list.size = 0;
-    list.index = 0;
-    generator.list = &list;
-    board.generateCaptures(generator, side);
-    board.generateNonCaptures(generator, side);
     const Move counter = ply > 0 && stack[ply - 1].movedPiece != EMPTY
                              ? history.counter[stack[ply - 1].movedPiece][stack[ply - 1].move.to]
                              : EMPTY_MOVE;
     const ContinuationTable* followUp1 = followUpTable(ply, 1);
     const ContinuationTable* followUp2 = followUpTable(ply, 2);
-    MovePicker picker(board, list, ttMove, stack[ply].killers[0], stack[ply].killers[1], counter, history, followUp1,
+    MovePicker picker(board, lists[ply], ttMove, stack[ply].killers[0], stack[ply].killers[1], counter, history, followUp1,
                       followUp2);
 
     const int32_t originalAlpha = alpha;
@@ -369,51 +394,59 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     int quietCount = 0;
     bool skipQuiets = false;
 
-    while (Move* m = picker.next(false)) {
-        const bool capture = isCapture(board, *m);
-        const bool quiet = !capture && !isPromotion(*m);
-        const int32_t orderScore = m->score;
+    PickedMove picked;
+    while (picker.next(picked)) {
+        const Move& move = picked.move;
+        const bool capture = isCapture(board, move);
+        const bool quiet = !capture && !isPromotion(move);
 
-        const bool checks = givesCheck(board, *m);
+        const bool checks = givesCheck(board, move);
 
         if (ply > 0 && bestScore > -MATE_BOUND && hasNonPawnMaterial(board, side)) {
             const int32_t lmrDepth =
                 std::max(0, depth - 1 - REDUCTIONS.value[std::min(depth, 63)][std::min(moveCount + 1, 63)]);
             // Late quiet moves of a shallow node are almost never better than those before.
-            if (depth <= 8 && moveCount >= (3 + depth * depth) / (improving ? 1 : 2)) skipQuiets = true;
+            if (depth <= param::LmpDepth && moveCount >= (param::LmpBase + depth * depth) / (improving ? 1 : 2)) {
+                skipQuiets = true;
+            }
             if (quiet && !checks) {
                 if (skipQuiets) continue;
                 // Futility: a quiet move far below alpha at low depth will not reach it.
-                if (!inCheck && lmrDepth <= 8 && staticEval + 100 + 100 * lmrDepth <= alpha) continue;
-                if (lmrDepth <= 7 && !seeAtLeast(board, *m, -25 * lmrDepth * lmrDepth)) continue;
-            } else if (depth <= 6 && !seeAtLeast(board, *m, -90 * depth)) {
+                if (!inCheck && lmrDepth <= param::FutilityDepth &&
+                    staticEval + param::FutilityBase + param::FutilityPerDepth * lmrDepth <= alpha) {
+                    continue;
+                }
+                if (lmrDepth <= param::SeeQuietDepth && !seeAtLeast(board, move, -param::SeeQuietMargin * lmrDepth * lmrDepth)) {
+                    continue;
+                }
+            } else if (depth <= param::SeeNoisyDepth && !seeAtLeast(board, move, -param::SeeNoisyMargin * depth)) {
                 continue;
             }
         }
 
         MoveBackup backup;
-        if (!makeMove(*m, backup, ply)) continue;
+        if (!makeMove(move, backup, ply)) continue;
         ++moveCount;
         const bool givesCheck = checks;
 
-        const int32_t extension = givesCheck && ply < 2 * rootDepth ? 1 : 0;
+        const int32_t extension = givesCheck && ply < param::CheckExtensionPlies * rootDepth ? 1 : 0;
         const int32_t newDepth = depth - 1 + extension;
         int32_t score;
         if (moveCount == 1) {
             score = -search(-beta, -alpha, newDepth, ply + 1, !pvNode && !cutNode);
         } else {
             int32_t r = 0;
-            if (depth >= 3 && (quiet || orderScore < 0)) {
+            if (depth >= param::LmrMinDepth && (quiet || picked.category == MoveCategory::BAD_NOISY)) {
                 r = REDUCTIONS.value[std::min(depth, 63)][std::min(moveCount, 63)];
                 if (pvNode) --r;
                 if (!improving) ++r;
                 if (cutNode) ++r;
                 if (givesCheck || inCheck) --r;
                 if (quiet) {
-                    if (orderScore >= MovePicker::COUNTER_SCORE) {
-                        --r;
+                    if (picked.category == MoveCategory::QUIET) {
+                        r -= picked.history / param::LmrHistoryDivisor;
                     } else {
-                        r -= orderScore / 10000;
+                        --r;  // the table move, a killer or the counter move
                     }
                 }
                 r = std::clamp(r, 0, std::max(0, newDepth - 1));
@@ -422,26 +455,26 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
             if (score > alpha && r > 0) score = -search(-alpha - 1, -alpha, newDepth, ply + 1, !cutNode);
             if (pvNode && score > alpha && score < beta) score = -search(-beta, -alpha, newDepth, ply + 1, false);
         }
-        undo(*m, backup);
+        undo(backup);
         if (stopped) return 0;
 
         if (score > bestScore) {
             bestScore = score;
             if (score > alpha) {
-                bestMove = *m;
+                bestMove = move;
                 if (pvNode) {
-                    pv[ply][0] = *m;
+                    pv[ply][0] = move;
                     for (int32_t i = 0; i < pvLength[ply + 1]; ++i) pv[ply][i + 1] = pv[ply + 1][i];
                     pvLength[ply] = pvLength[ply + 1] + 1;
                 }
                 if (score >= beta) {
-                    if (quiet) updateQuietStats(ply, *m, depth, quietsTried, quietCount);
+                    if (quiet) updateQuietStats(ply, move, depth, quietsTried, quietCount);
                     break;
                 }
                 alpha = score;
             }
         }
-        if (quiet && quietCount < 64) quietsTried[quietCount++] = *m;
+        if (quiet && quietCount < 64) quietsTried[quietCount++] = move;
     }
 
     if (moveCount == 0) return inCheck ? -MATE_SCORE + ply : 0;
@@ -459,7 +492,7 @@ int32_t Worker::searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pv
     stack[0].staticEval = NO_EVAL;
     for (size_t i = pvIndex; i < rootMoves.size(); ++i) {
         RootMove& rm = rootMoves[i];
-        if (main && state.time.elapsed() >= 1000) {
+        if (main && state.time.elapsed() >= CURRMOVE_AFTER_MS) {
             Output::line("info depth " + std::to_string(depth) + " currmove " + moveToString(rm.move) +
                          " currmovenumber " + std::to_string(i + 1));
         }
@@ -474,7 +507,7 @@ int32_t Worker::searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pv
             score = -search(-beta, -alpha, newDepth, 1, false);
         } else {
             int32_t r = 0;
-            if (depth >= 3 && quiet && i >= pvIndex + 3) {
+            if (depth >= param::LmrMinDepth && quiet && i >= pvIndex + param::RootLmrMinMove) {
                 r = std::clamp(REDUCTIONS.value[std::min(depth, 63)][std::min<size_t>(i - pvIndex + 1, 63)] - 1, 0,
                                std::max(0, newDepth - 1));
             }
@@ -482,7 +515,7 @@ int32_t Worker::searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pv
             if (score > alpha && r > 0) score = -search(-alpha - 1, -alpha, newDepth, 1, true);
             if (score > alpha && score < beta) score = -search(-beta, -alpha, newDepth, 1, false);
         }
-        undo(rm.move, backup);
+        undo(backup);
         if (stopped) break;
         if (i == pvIndex || score > alpha) {
             rm.score = score;
@@ -519,6 +552,7 @@ void Worker::reportIteration(int32_t depth, size_t pvIndex, int32_t alpha, int32
         std::string text = "info depth " + std::to_string(fresh ? depth : std::max(1, depth - 1)) + " seldepth " +
                            std::to_string(std::max(rm.selDepth, 1)) + " multipv " + std::to_string(k + 1) +
                            " score " + scoreText(score);
+        if (state.showWdl) text += eval::wdlText(score, board);
         if (boundLine) {
             if (score >= beta) text += " lowerbound";
             else if (score <= alpha) text += " upperbound";
@@ -537,8 +571,6 @@ void Worker::iterativeDeepening() {
     const bool main = id == 0;
     const int32_t maxDepth = state.limits.depth > 0 ? std::min(state.limits.depth, MAX_PLY - 8) : MAX_PLY - 8;
     Move previousBest = EMPTY_MOVE;
-    int32_t stability = 0;
-    int32_t previousScore = 0;
     if (rootMoves.empty()) return;
 
     for (int32_t depth = 1; depth <= maxDepth; ++depth) {
@@ -548,11 +580,11 @@ void Worker::iterativeDeepening() {
         for (RootMove& rm : rootMoves) rm.previousScore = rm.score;
         const size_t lines = std::min<size_t>(static_cast<size_t>(state.multiPV), rootMoves.size());
         for (size_t pvIndex = 0; pvIndex < lines && !stopped; ++pvIndex) {
-            int32_t delta = 18;
+            int32_t delta = param::AspirationDelta;
             int32_t alpha = -INFINITE_SCORE;
             int32_t beta = INFINITE_SCORE;
             const int32_t prev = rootMoves[pvIndex].previousScore;
-            if (depth >= 4 && prev != -INFINITE_SCORE && !isMateScore(prev)) {
+            if (depth >= param::AspirationMinDepth && prev != -INFINITE_SCORE && !isMateScore(prev)) {
                 alpha = std::max(prev - delta, -INFINITE_SCORE);
                 beta = std::min(prev + delta, INFINITE_SCORE);
             }
@@ -560,17 +592,17 @@ void Worker::iterativeDeepening() {
                 const int32_t score = searchRoot(alpha, beta, rootDepth, pvIndex);
                 if (stopped) break;
                 if (score <= alpha && alpha != -INFINITE_SCORE) {
-                    if (main && !state.silent && state.time.elapsed() > 2000) reportIteration(depth, pvIndex, alpha, beta);
+                    if (main && !state.silent && state.time.elapsed() > BOUND_LINES_AFTER_MS) reportIteration(depth, pvIndex, alpha, beta);
                     beta = (alpha + beta) / 2;
                     alpha = std::max(score - delta, -INFINITE_SCORE);
                 } else if (score >= beta && beta != INFINITE_SCORE) {
-                    if (main && !state.silent && state.time.elapsed() > 2000) reportIteration(depth, pvIndex, alpha, beta);
+                    if (main && !state.silent && state.time.elapsed() > BOUND_LINES_AFTER_MS) reportIteration(depth, pvIndex, alpha, beta);
                     beta = std::min(score + delta, INFINITE_SCORE);
                 } else {
                     break;
                 }
-                delta += delta / 2 + 5;
-                if (delta > 1500) {
+                delta += delta / 2 + param::AspirationGrowth;
+                if (delta > param::AspirationWiden) {
                     alpha = -INFINITE_SCORE;
                     beta = INFINITE_SCORE;
                 }
@@ -579,7 +611,7 @@ void Worker::iterativeDeepening() {
                              [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
         }
         if (stopped) break;
-        completedDepth = depth;
+        completedDepth = rootDepth;
         if (!main) continue;
 
         if (!state.silent) reportIteration(depth, lines, -INFINITE_SCORE, INFINITE_SCORE);
@@ -589,20 +621,11 @@ void Worker::iterativeDeepening() {
             (MATE_SCORE - bestScore + 1) / 2 <= state.limits.mate) {
             break;
         }
-        if (rootMoves[0].move.sameMove(previousBest)) {
-            ++stability;
-        } else {
-            stability = 0;
-        }
+        const bool bestMoveChanged = !rootMoves[0].move.sameMove(previousBest);
         previousBest = rootMoves[0].move;
-        const int64_t now = state.time.elapsed();
-        const int64_t iterationMs = now - iterationStart;
-        if (!state.pondering.load(std::memory_order_relaxed) && state.time.timed()) {
-            double factor = stability >= 4 ? 0.7 : (stability == 0 && depth > 6 ? 1.3 : 1.0);
-            if (depth > 6 && bestScore < previousScore - 30) factor *= 1.2;
-            if (state.time.stopBeforeIteration(iterationMs, factor)) break;
-        }
-        previousScore = bestScore;
+        const int64_t iterationMs = state.time.elapsed() - iterationStart;
+        const bool enough = state.time.stopAfterIteration(depth, bestMoveChanged, bestScore, iterationMs);
+        if (enough && !state.pondering.load(std::memory_order_relaxed)) break;
         // A single legal move needs no deep search under a clock.
         if (rootMoves.size() == 1 && state.time.timed() && depth >= 4 && !state.pondering.load()) break;
     }

@@ -28,6 +28,9 @@ inline bool isMateScore(int32_t score) {
     return score >= MATE_BOUND || score <= -MATE_BOUND;
 }
 
+// Rebuilds the tables derived from the search parameters (the tuning build changes them).
+void refreshSearchTables();
+
 struct RootMove {
     Move move;
     int32_t score = -INFINITE_SCORE;
@@ -46,6 +49,11 @@ public:
     void prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList);
     void iterativeDeepening();
     void clearHistory();
+    // The score of the best root move: of the last iteration, or of the one before when the
+    // last was stopped before it scored the move.
+    int32_t bestScore() const;
+    // Writes the progress line of the best root move at the last completed depth.
+    void reportBestLine();
 
     int id;
     std::atomic<uint64_t> nodes{0};
@@ -58,7 +66,6 @@ private:
         Move killers[2];
         Move move;        // the move made from this node into the next (null for a null move)
         Piece movedPiece; // its piece, EMPTY for none
-        int32_t reduction;
     };
 
     int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, bool cutNode);
@@ -80,7 +87,7 @@ private:
     int32_t staticEvaluation(int32_t ply) {
         return net != nullptr ? accumulators.evaluate(ply, board) : evaluator.evaluate(board);
     }
-    void undo(const Move& m, const MoveBackup& backup);
+    void undo(const MoveBackup& backup);
 
     SearchState& state;
     Board board;
@@ -88,8 +95,7 @@ private:
     const nnue::Network* net = nullptr;  // chosen when a search starts; nullptr: hand-written
     nnue::AccumulatorStack accumulators;
     HistoryTables history;
-    MoveIterator generator;
-    std::unique_ptr<MoveList[]> lists;
+    std::unique_ptr<MoveList[]> lists;  // one per ply, the worker's own move storage
     Frame stack[MAX_PLY + 4];
     Move pv[MAX_PLY + 1][MAX_PLY + 1];
     int32_t pvLength[MAX_PLY + 1];

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "next/nnue/network.h"
+#include "next/search/params.h"
 #include "next/search/thread_pool.h"
 #include "next/tt/transposition_table.h"
 
@@ -58,7 +59,12 @@ Options::Options() {
         // of another net; <default> is the one built in.
         {"Use NNUE", Option::CHECK, nnue::embedded() != nullptr, nnue::embedded() != nullptr, 0, 1},
         {"EvalFile", Option::STRING, 0, 0, 0, 0, std::string(nnue::DEFAULT_NET_NAME)},
+        {"UCI_Chess960", Option::CHECK, 0, 0, 0, 1},
+        {"UCI_ShowWDL", Option::CHECK, 0, 0, 0, 1},
     };
+    if (param::TUNABLE) {
+        for (const param::Info& p : param::TABLE) options.push_back({p.name, Option::SPIN, p.value, p.value, p.min, p.max});
+    }
 }
 
 Option* Options::find(const std::string& name) {

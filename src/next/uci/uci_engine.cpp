@@ -4,6 +4,9 @@
 
 #include "common/output.h"
 #include "next/nnue/network.h"
+#include "next/uci/inspect.h"
+#include "next/uci/perft.h"
+#include "next/search/params.h"
 #include "next/uci/tokens.h"
 
 namespace next {
@@ -13,7 +16,7 @@ namespace {
 constexpr Bitboard FIRST_AND_LAST_RANKS = 0xFF000000000000FFULL;
 
 const char* const GO_WORDS[] = {"wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth",
-                                "nodes", "mate", "infinite", "ponder", "searchmoves"};
+                                "nodes", "mate", "infinite", "ponder", "searchmoves", "perft"};
 
 bool isGoWord(const std::string& word) {
     return std::find(std::begin(GO_WORDS), std::end(GO_WORDS), word) != std::end(GO_WORDS);
@@ -45,7 +48,7 @@ std::string positionProblem(const Board& board) {
 UciEngine::UciEngine() {
     // The evaluation is chosen per process; a new engine starts from the default one.
     nnue::resetChoice();
-    board.setStartPosition();
+    board.setStartPosition(castlingMode());
     gameKeys.assign(1, board.key);
 }
 
@@ -56,6 +59,31 @@ UciEngine::~UciEngine() {
 void UciEngine::stopSearch() {
     threads.stop();
     threads.wait();
+    if (perftThread.joinable()) {
+        perftStop = true;
+        perftThread.join();
+    }
+}
+
+CastlingMode UciEngine::castlingMode() const {
+    return options.get("UCI_Chess960") != 0 ? CastlingMode::CHESS960 : CastlingMode::STANDARD;
+}
+
+void UciEngine::startPerft(const std::vector<std::string>& words) {
+    std::optional<int64_t> depth;
+    for (size_t i = 1; i + 1 < words.size(); ++i) {
+        if (words[i] == "perft") depth = parseInteger(words[i + 1]);
+    }
+    if (!depth || *depth < 1) {
+        Output::line("info string go perft needs a depth of at least 1");
+        return;
+    }
+    if (*depth > MAX_PERFT_DEPTH) {
+        Output::line("info string perft depth cut to " + std::to_string(MAX_PERFT_DEPTH));
+        depth = MAX_PERFT_DEPTH;
+    }
+    perftStop = false;
+    perftThread = std::thread(perftReport, board, static_cast<int32_t>(*depth), std::cref(perftStop));
 }
 
 void UciEngine::finish() {
@@ -86,6 +114,10 @@ bool UciEngine::handle(const std::string& line) {
     } else if (command == "quit") {
         stopSearch();
         return false;
+    } else if (command == "d") {
+        printPosition(board, fullMoveNumber);
+    } else if (command == "eval") {
+        printEvaluation(board);
     } else if (command == "debug" || command == "register") {
         // Nothing to do: the engine has no debug mode and needs no registration.
     } else {
@@ -104,24 +136,29 @@ void UciEngine::uciCommand() {
 void UciEngine::newGame() {
     threads.table().clear();
     threads.clearHistory();
-    board.setStartPosition();
+    board.setStartPosition(castlingMode());
     gameKeys.assign(1, board.key);
+    fullMoveNumber = 1;
+    lastPosition.clear();
 }
 
 void UciEngine::positionCommand(const std::vector<std::string>& words) {
     size_t i = 1;
     Board next;
+    int32_t fullMove = 1;
     if (i < words.size() && words[i] == "startpos") {
-        next.setStartPosition();
+        next.setStartPosition(castlingMode());
         ++i;
     } else if (i < words.size() && words[i] == "fen") {
         ++i;
         std::string fen;
-        while (i < words.size() && words[i] != "moves") {
+        for (int field = 0; i < words.size() && words[i] != "moves"; ++field) {
             if (!fen.empty()) fen += ' ';
-            fen += words[i++];
+            fen += words[i];
+            if (field == 5) fullMove = static_cast<int32_t>(std::clamp<int64_t>(parseInteger(words[i]).value_or(1), 1, 100000));
+            ++i;
         }
-        next.loadFromFen(fen);
+        next.loadFromFen(fen, castlingMode());
         const std::string problem = positionProblem(next);
         if (!problem.empty()) {
             Output::line("info string position ignored: " + problem);
@@ -135,17 +172,25 @@ void UciEngine::positionCommand(const std::vector<std::string>& words) {
     if (i < words.size() && words[i] == "moves") {
         for (++i; i < words.size(); ++i) {
             // Moves are played while they are legal; the first that is not ends the list.
+            const PieceColor mover = next.sideToMove;
             if (words[i].size() < 4 || words[i].size() > 5 || next.playMoves(words[i]) != 1) break;
             keys.push_back(next.key);
+            if (mover == BLACK) ++fullMove;
         }
     }
     board = next;
     gameKeys = std::move(keys);
+    fullMoveNumber = fullMove;
+    lastPosition = words;
 }
 
 void UciEngine::goCommand(const std::vector<std::string>& words) {
     const Clock::time_point received = Clock::now();
     stopSearch();
+    if (std::find(words.begin(), words.end(), "perft") != words.end()) {
+        startPerft(words);
+        return;
+    }
     SearchLimits limits;
     limits.start = received;
     for (size_t i = 1; i < words.size(); ++i) {
@@ -205,6 +250,7 @@ void UciEngine::goCommand(const std::vector<std::string>& words) {
     settings.moveOverhead = options.get("Move Overhead");
     settings.limitStrength = options.get("UCI_LimitStrength") != 0;
     settings.elo = static_cast<int32_t>(options.get("UCI_Elo"));
+    settings.showWdl = options.get("UCI_ShowWDL") != 0;
     threads.start(board, gameKeys, limits, settings);
 }
 
@@ -284,8 +330,23 @@ void UciEngine::applyOption(Option& option, const std::string& value, bool hasVa
         if (v != 0 && nnue::active() == nullptr) {
             Output::line("info string no net loaded: the hand-written evaluation stays in use");
         }
+    } else {
+        param::set(option.name, static_cast<int32_t>(v));  // a search parameter of the tuning build
     }
+    const int64_t old = option.value;
     option.value = v;
+    // The position is read again in the other castling mode: its rights and the way castling
+    // is written both depend on it.
+    if (option.name == "UCI_Chess960" && old != v) {
+        if (lastPosition.empty()) {
+            board.setStartPosition(castlingMode());
+            gameKeys.assign(1, board.key);
+            fullMoveNumber = 1;
+        } else {
+            const std::vector<std::string> again = lastPosition;
+            positionCommand(again);
+        }
+    }
 }
 
 }  // namespace next

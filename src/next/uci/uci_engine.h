@@ -3,8 +3,10 @@
 // answered while one runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/board.h"
@@ -38,11 +40,20 @@ private:
     void newGame();
     void applyOption(Option& option, const std::string& value, bool hasValue);
     void stopSearch();
+    void startPerft(const std::vector<std::string>& words);
+    CastlingMode castlingMode() const;
 
     Board board;
     std::vector<uint64_t> gameKeys;
+    // The full-move number of the position, for the FEN that "d" writes.
+    int32_t fullMoveNumber = 1;
+    // The words of the last position command taken, read again when UCI_Chess960 changes.
+    std::vector<std::string> lastPosition;
     Options options;
     ThreadPool threads;
+    // "go perft" counts on a thread of its own, so that "stop", "quit" and "isready" are read.
+    std::thread perftThread;
+    std::atomic<bool> perftStop{false};
 };
 
 // Checks a set-up position for what the search needs: one king of each colour, no pawn on a

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 #include <string>
 
 #include "board/board.h"
+#include "next/data/shard.h"
 #include "next/eval/evaluate.h"
 
 namespace {
@@ -138,6 +140,53 @@ TEST(NextTuner, WritesEveryWeightInOrder) {
         EXPECT_EQ(found[i].first, next::eval::WEIGHTS[i].mg) << i;
         EXPECT_EQ(found[i].second, next::eval::WEIGHTS[i].eg) << i;
     }
+}
+
+// A shard of next_datagen gives the tuner the same positions as the text lines of the same
+// data: the result as 1, 0.5, 0 and the score turned to White's side.
+TEST(NextTuner, ReadsShardsLikeTextLines) {
+    const std::string base = ::testing::TempDir() + "tuner_" + std::to_string(::getpid());
+    const std::string text = base + ".txt", shard = base + ".bin";
+    std::remove(shard.c_str());
+    {
+        std::ofstream out(text);
+        next::data::ShardWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(shard, error)) << error;
+        std::vector<next::data::Record> records;
+        for (const char* line : FIXTURE) {
+            out << line << "\n";
+            std::string fen;
+            double result, score;
+            ASSERT_TRUE(parseLine(line, fen, result, score));
+            Board board;
+            board.loadFromFen(fen);
+            const int32_t own = static_cast<int32_t>(board.sideToMove == WHITE ? score : -score);
+            records.push_back(next::data::fromBoard(board, own, static_cast<uint8_t>(result * 2), 20));
+        }
+        writer.append(records);
+        ASSERT_TRUE(writer.commit(error)) << error;
+    }
+    Dataset fromText, fromShard, firstThree;
+    EXPECT_EQ(loadFile(fromText, text, 0), std::size(FIXTURE));
+    EXPECT_EQ(loadFile(fromShard, shard, 0), std::size(FIXTURE));
+    EXPECT_EQ(fromShard.result, fromText.result);
+    EXPECT_EQ(fromShard.score, fromText.score);
+    EXPECT_EQ(fromShard.mgFactor, fromText.mgFactor);
+    EXPECT_EQ(fromShard.index, fromText.index);
+    EXPECT_EQ(fromShard.coeff, fromText.coeff);
+    EXPECT_EQ(loadFile(firstThree, shard, 3), 3u);
+
+    // A damaged shard is reported, not read as text.
+    std::string error;
+    { std::fstream damage(shard, std::ios::in | std::ios::out | std::ios::binary); damage.seekp(16 + 27); damage.put(9); }
+    size_t seen = 0;
+    EXPECT_FALSE(readPositions(shard, [&](const std::string&, double, double) { return ++seen, true; }, error));
+    EXPECT_NE(error.find("record 0"), std::string::npos) << error;
+    EXPECT_EQ(seen, 0u);
+    EXPECT_FALSE(readPositions(base + ".missing", [](const std::string&, double, double) { return true; }, error));
+    std::remove(text.c_str());
+    std::remove(shard.c_str());
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <limits>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "support/go_test_util.h"
 #include "next/board/attacks.h"
 #include "next/search/move_picker.h"
+#include "next/search/params.h"
 #include "next/time/time_manager.h"
 #include "next/tt/transposition_table.h"
 #include "next/uci/tokens.h"
@@ -155,6 +159,50 @@ TEST(NextTime, LimitsStayInsideTheClock) {
             EXPECT_LE(tm.hardLimit(), c.time / 3) << c.time;
         }
     }
+}
+
+// After a few iterations with the same best move the search ends early; while the best move
+// changes it goes on, at the same moment of the same clock.
+TEST(NextTime, SettledBestMoveStopsSoonerThanAChangingOne) {
+    next::SearchLimits limits;
+    limits.time[WHITE] = 100000;
+    next::TimeManager probe;
+    probe.start(limits, WHITE, 30, 40);
+    const int64_t soft = probe.softLimit();
+    ASSERT_GT(soft, 1000);
+    // Half the soft limit is gone: past the start threshold of a settled move's shortened
+    // limit, well before that of an unsettled one.
+    limits.start = next::Clock::now() - std::chrono::milliseconds(soft / 2);
+
+    next::TimeManager settled;
+    settled.start(limits, WHITE, 30, 40);
+    bool stop = false;
+    for (int depth = 1; depth <= 10 && !stop; ++depth) stop = settled.stopAfterIteration(depth, depth == 1, 20, 1);
+    EXPECT_TRUE(stop);
+
+    next::TimeManager changing;
+    changing.start(limits, WHITE, 30, 40);
+    for (int depth = 1; depth <= 10; ++depth) EXPECT_FALSE(changing.stopAfterIteration(depth, true, 20, 1)) << depth;
+
+    // Untimed searches never stop for the clock.
+    next::TimeManager untimed;
+    untimed.start(next::SearchLimits{}, WHITE, 30, 40);
+    for (int depth = 1; depth <= 10; ++depth) EXPECT_FALSE(untimed.stopAfterIteration(depth, false, 20, 100000));
+}
+
+// A tuner moves each parameter within its range: the default must lie inside it, and names
+// must be unique, since they become option names.
+TEST(NextParams, DefaultsLieInTheirRangesUnderUniqueNames) {
+    std::set<std::string> names;
+    for (const next::param::Info& p : next::param::TABLE) {
+        EXPECT_TRUE(names.insert(p.name).second) << p.name;
+        EXPECT_LT(p.min, p.max) << p.name;
+        EXPECT_GE(p.value, p.min) << p.name;
+        EXPECT_LE(p.value, p.max) << p.name;
+    }
+    EXPECT_EQ(next::param::set("LmrBase", 80), next::param::TUNABLE);
+    EXPECT_FALSE(next::param::set("NoSuchParameter", 1));
+    next::param::set("LmrBase", 75);
 }
 
 }  // namespace

@@ -1,26 +1,25 @@
-// Self-play data for tuning tarnwick-next's evaluation.
+// Self-play data for tarnwick-next: plays games of the engine against itself inside this
+// process, one game per thread at a time, each move a silent search of a fixed number of
+// nodes on one search thread with a table of the thread's own, and writes the quiet positions
+// of the games with their scores and results as one shard (tools/next/data/shard.h).
 //
-// Plays games of one UCI engine against itself through pipes, each from a few random legal
-// plies after the start position, at a fixed depth or node count per move, adjudicates them,
-// and writes the quiet positions of each game (side to move not in check, the engine's chosen
-// move neither a capture nor a promotion) with the game's result:
-//
-//     <FEN> | <result for White: 1.0, 0.5 or 0.0> | <engine score for White in cp>
-//
-// Game g is played from the random opening of seed + g and the games are written in the order
-// of g, so a run is reproducible with a deterministic engine (single thread, depth or nodes)
-// whatever the number of workers.
+// Game g of a run with seed S starts from random legal plies drawn from a generator seeded by
+// (S, g) alone, and its table and history are cleared before it, so it is the same game on
+// any thread; the games are written in the order of g. The same seed and settings therefore
+// give the same shard bytes whatever the number of threads.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
+#include <cstring>
 #include <map>
 #include <mutex>
-#include <optional>
-#include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,287 +27,273 @@
 #include "board/board.h"
 #include "board/move_list.h"
 #include "board/zobrist.h"
-#include "support/engine_process.h"
+#include "next/board/attacks.h"
+#include "next/data/shard.h"
+#include "next/search/thread_pool.h"
 
 namespace {
 
-using tarnwick_test::EngineProcess;
-
 struct Settings {
-    std::string engine;
     std::string out;
-    int games = 100;
-    int depth = 0;
-    int64_t nodes = 0;
-    int threads = 3;
-    uint64_t seed = 1;
+    uint64_t seed = 0;
+    bool seedGiven = false;
+    int64_t games = 0;
+    uint64_t nodes = 2000;
+    int threads = 1;
     int randomPlies = 8;
-    int hashMb = 16;
+    int hashMb = 4;
     int maxPlies = 400;
+    bool quiet = false;
 };
 
-struct Search {
-    std::string bestMove;
-    int32_t score = 0;  // side to move
-    bool mate = false;
+// Adjudication: a win once the score (White's view) stays beyond WIN_SCORE for WIN_PLIES
+// plies in a row, so both sides' searches agree on it; a draw once it stays within DRAW_SCORE
+// for DRAW_PLIES plies from DRAW_FROM_PLY on.
+constexpr int32_t WIN_SCORE = 1000;
+constexpr int WIN_PLIES = 6;
+constexpr int32_t DRAW_SCORE = 10;
+constexpr int DRAW_PLIES = 12;
+constexpr int DRAW_FROM_PLY = 80;
+// An opening after which the first search already sees this much for one side is drawn again.
+constexpr int32_t LOPSIDED_SCORE = 300;
+constexpr int OPENING_ATTEMPTS = 32;
+
+// A small generator of our own, so the openings do not depend on a library's distributions.
+struct SplitMix {
+    uint64_t state;
+    uint64_t next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
 };
 
-std::vector<std::string> legalMoves(const Board& board) {
+std::vector<Move> legalMoves(const Board& board) {
     MoveList list;
     list.size = list.index = 0;
-    MoveIterator moves(list);
-    board.generateCaptures(moves, board.sideToMove);
-    board.generateNonCaptures(moves, board.sideToMove);
-    std::vector<std::string> legal;
+    MoveIterator it(list);
+    board.generateCaptures(it, board.sideToMove);
+    board.generateNonCaptures(it, board.sideToMove);
+    LegalityInfo info;
+    board.prepareLegality(info);
+    std::vector<Move> legal;
     for (uint64_t i = 0; i < list.size; ++i) {
-        const std::string text = moveToString(list.moves[i]);
-        Board copy = board;
-        if (copy.playMoves(text) == 1) legal.push_back(text);
+        if (board.isLegal(list.moves[i], info)) legal.push_back(list.moves[i]);
     }
     return legal;
-}
-
-std::string toFen(const Board& board) {
-    std::string fen;
-    for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            const Piece piece = board.squares[rank * 8 + file];
-            if (piece == EMPTY) {
-                ++empty;
-                continue;
-            }
-            if (empty) fen += static_cast<char>('0' + empty);
-            empty = 0;
-            fen += pieceChar[piece];
-        }
-        if (empty) fen += static_cast<char>('0' + empty);
-        if (rank) fen += '/';
-    }
-    fen += board.sideToMove == WHITE ? " w " : " b ";
-    std::string rights;
-    if (board.castleRights[WHITE] & KING_SIDE_CASTLE) rights += 'K';
-    if (board.castleRights[WHITE] & QUEEN_SIDE_CASTLE) rights += 'Q';
-    if (board.castleRights[BLACK] & KING_SIDE_CASTLE) rights += 'k';
-    if (board.castleRights[BLACK] & QUEEN_SIDE_CASTLE) rights += 'q';
-    fen += rights.empty() ? "-" : rights;
-    fen += " - " + std::to_string(board.halfMoveClock) + " 1";
-    return fen;
 }
 
 bool inCheck(const Board& board) {
     return board.isAttacked(board.sideToMove, KING);
 }
 
-bool insufficientMaterial(const Board& board) {
-    if (board.pieces[WHITE_PAWN] | board.pieces[BLACK_PAWN] | board.pieces[WHITE_ROOK] | board.pieces[BLACK_ROOK] |
-        board.pieces[WHITE_QUEEN] | board.pieces[BLACK_QUEEN]) {
-        return false;
-    }
-    return bitCount(board.pieces[WHITE_KNIGHT] | board.pieces[BLACK_KNIGHT] | board.pieces[WHITE_BISHOP] |
-                    board.pieces[BLACK_BISHOP]) <= 1;
-}
-
-bool isNoisy(const Board& board, const std::string& move) {
-    if (move.size() > 4) return true;  // promotion
-    const Square from = parseSquare(move, 0), to = parseSquare(move, 2);
-    if (from == NO_SQUARE || to == NO_SQUARE) return true;
-    if (board.squares[to] != EMPTY) return true;
-    return pieceType[board.squares[from]] == PAWN && (from % 8) != (to % 8);  // en passant
-}
+struct GameOutcome {
+    std::vector<next::data::Record> records;
+    uint8_t result = next::data::DRAW;
+    bool played = false;
+};
 
 class Player {
 public:
-    explicit Player(const Settings& s) : settings(s) {}
-
-    bool ready() {
-        if (process && gamesOnProcess < 16) return true;
-        // A fresh process every few games: the pipe fixture keeps everything it has read.
-        process = std::make_unique<EngineProcess>(settings.engine);
-        gamesOnProcess = 0;
-        if (!process->start()) return false;
-        process->send("uci");
-        if (!process->waitFor(tarnwick_test::exact("uciok"))) return false;
-        process->send("setoption name Hash value " + std::to_string(settings.hashMb));
-        process->send("setoption name Threads value 1");
-        return sync();
+    explicit Player(const Settings& s) : settings(s) {
+        pool.setThreadCount(1);
+        pool.table().resize(static_cast<uint64_t>(s.hashMb));
     }
 
-    void newGame() {
-        ++gamesOnProcess;
-        process->send("ucinewgame");
-    }
-
-    std::optional<Search> search(const std::string& moves) {
-        process->send("position startpos" + (moves.empty() ? std::string() : " moves" + moves));
-        process->send(settings.nodes > 0 ? "go nodes " + std::to_string(settings.nodes)
-                                         : "go depth " + std::to_string(settings.depth));
-        process->takeNewLines();
-        const auto done = process->waitForPrefix("bestmove", std::chrono::milliseconds(120000));
-        if (!done) {
-            process.reset();
-            return std::nullopt;
+    GameOutcome play(int64_t game) {
+        // The seed is scrambled before the game number joins it, so that neighbouring seeds
+        // and games never share a stream.
+        SplitMix seedMix{settings.seed};
+        SplitMix rng{seedMix.next() ^ static_cast<uint64_t>(game)};
+        rng.next();
+        GameOutcome outcome;
+        for (int attempt = 0; attempt < OPENING_ATTEMPTS; ++attempt) {
+            const bool lastAttempt = attempt + 1 == OPENING_ATTEMPTS;
+            if (playFrom(game, rng, outcome, lastAttempt)) return outcome;
         }
-        Search result;
-        std::istringstream words(*done);
-        std::string word;
-        words >> word >> result.bestMove;
-        for (const std::string& line : process->takeNewLines()) {
-            std::istringstream in(line);
-            std::string token;
-            while (in >> token) {
-                if (token != "score") continue;
-                std::string kind;
-                int32_t value = 0;
-                if (in >> kind >> value) {
-                    result.mate = kind == "mate";
-                    result.score = result.mate ? (value > 0 ? 30000 - value : -30000 - value) : value;
-                }
-            }
-        }
-        return result;
+        return outcome;
     }
 
 private:
-    bool sync() {
-        process->send("isready");
-        return process->waitFor(tarnwick_test::exact("readyok")).has_value();
+    next::SearchResult search(const Board& board, const std::vector<uint64_t>& keys) {
+        next::SearchLimits limits;
+        limits.nodes = settings.nodes;
+        next::SearchSettings searchSettings;
+        pool.start(board, keys, limits, searchSettings, true);
+        pool.wait();
+        return pool.result();
+    }
+
+    // One attempt at game g from a fresh random opening; false when the opening was no good
+    // (it ended the game, or the first search found it decided) and another should be drawn.
+    bool playFrom(int64_t game, SplitMix& rng, GameOutcome& outcome, bool lastAttempt) {
+        using namespace next::data;
+        Board board;
+        board.setStartPosition();
+        // One more ply in every other game, so each colour gets to move first out of it.
+        const int openingPlies = settings.randomPlies + static_cast<int>(game & 1);
+        for (int ply = 0; ply < openingPlies; ++ply) {
+            const std::vector<Move> legal = legalMoves(board);
+            if (legal.empty()) return false;
+            MoveBackup backup;
+            board.doMove(legal[rng.next() % legal.size()], backup);
+        }
+        if (legalMoves(board).empty()) return false;
+        pool.table().clear();
+        pool.clearHistory();
+
+        std::vector<uint64_t> keys{board.key};  // since the last capture or pawn move
+        std::vector<Record> records;
+        int32_t previousSign = 0;
+        int winStreak = 0, drawStreak = 0;
+        uint8_t result = DRAW;
+        for (int ply = openingPlies;; ++ply) {
+            const std::vector<Move> legal = legalMoves(board);
+            if (legal.empty()) {
+                result = !inCheck(board) ? DRAW : board.sideToMove == WHITE ? BLACK_WINS : WHITE_WINS;
+                break;
+            }
+            const int repeats = static_cast<int>(std::count(keys.begin(), keys.end(), board.key));
+            if (board.halfMoveClock >= 100 || repeats >= 3 || next::isInsufficientMaterial(board) ||
+                ply - openingPlies >= settings.maxPlies) {
+                result = DRAW;
+                break;
+            }
+            const next::SearchResult found = search(board, keys);
+            Move best{};
+            bool legalBest = false;
+            for (const Move& m : legal) {
+                if (m.sameMove(found.best)) {
+                    best = m;
+                    legalBest = true;
+                    break;
+                }
+            }
+            if (!legalBest) return lastAttempt;  // cannot happen with legal moves; drop the game
+            const int32_t white = board.sideToMove == WHITE ? found.score : -found.score;
+            if (ply == openingPlies && std::abs(white) > LOPSIDED_SCORE && !lastAttempt) return false;
+
+            if (!next::isMateScore(found.score) && !inCheck(board) && !next::isCapture(board, best) &&
+                !next::isPromotion(best)) {
+                records.push_back(fromBoard(board, found.score, DRAW, ply));
+            }
+            const int32_t sign = white >= WIN_SCORE ? 1 : white <= -WIN_SCORE ? -1 : 0;
+            winStreak = sign != 0 && sign == previousSign ? winStreak + 1 : (sign != 0 ? 1 : 0);
+            previousSign = sign;
+            if (winStreak >= WIN_PLIES) {
+                result = sign > 0 ? WHITE_WINS : BLACK_WINS;
+                break;
+            }
+            drawStreak = ply >= DRAW_FROM_PLY && std::abs(white) <= DRAW_SCORE ? drawStreak + 1 : 0;
+            if (drawStreak >= DRAW_PLIES) {
+                result = DRAW;
+                break;
+            }
+            MoveBackup backup;
+            board.doMove(best, backup);
+            if (board.halfMoveClock == 0) keys.clear();
+            keys.push_back(board.key);
+        }
+        for (Record& r : records) r.result = result;
+        outcome.records.swap(records);
+        outcome.result = result;
+        outcome.played = true;
+        return true;
     }
 
     const Settings& settings;
-    std::unique_ptr<EngineProcess> process;
-    int gamesOnProcess = 0;
+    next::ThreadPool pool;
 };
 
 struct Shared {
+    Shared(const Settings& s, next::data::ShardWriter& w) : settings(s), writer(w) {}
     const Settings& settings;
-    std::ofstream out;
+    next::data::ShardWriter& writer;
     std::mutex lock;
-    std::atomic<int> nextGame{0};
-    std::map<int, std::string> pending;  // finished games waiting for the ones before them
-    int nextToWrite = 0;
-    std::atomic<int> finished{0};
-    std::atomic<int64_t> positions{0};
-    int wins[3] = {0, 0, 0};  // White wins, draws, Black wins
+    std::atomic<int64_t> nextGame{0};
+    std::map<int64_t, GameOutcome> pending;  // finished games waiting for the ones before them
+    int64_t nextToWrite = 0;
+    int64_t finished = 0;
+    uint64_t positions = 0;
+    int64_t results[3] = {0, 0, 0};  // Black wins, draws, White wins
+    bool writeFailed = false;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
-
-// One game; false when the engine failed (the game is then dropped).
-bool playGame(Player& player, Shared& shared, int game) {
-    const Settings& s = shared.settings;
-    std::mt19937_64 rng(s.seed * 1000003ULL + static_cast<uint64_t>(game));
-    Board board;
-    board.setStartPosition();
-    std::string moves;
-    std::vector<uint64_t> keys{board.key};
-
-    // A random opening: the chosen number of plies (one more for every other game, so both
-    // colours get to move first out of it), redrawn while it ends the game.
-    const int plies = s.randomPlies + (game & 1);
-    for (int ply = 0; ply < plies; ++ply) {
-        const std::vector<std::string> legal = legalMoves(board);
-        if (legal.empty()) return true;
-        const std::string& move = legal[rng() % legal.size()];
-        board.playMoves(move);
-        moves += " " + move;
-        keys.push_back(board.key);
-    }
-    if (legalMoves(board).empty()) return true;
-
-    player.newGame();
-    struct Record {
-        std::string fen;
-        int32_t whiteScore;
-    };
-    std::vector<Record> records;
-    double result = -1;
-    int winStreak = 0, drawStreak = 0, lastWinSign = 0;
-    for (int ply = 0; result < 0; ++ply) {
-        if (legalMoves(board).empty()) {
-            result = inCheck(board) ? (board.sideToMove == WHITE ? 0.0 : 1.0) : 0.5;
-            break;
-        }
-        int repeats = 0;
-        for (uint64_t k : keys) repeats += k == board.key;
-        if (board.halfMoveClock >= 100 || repeats >= 3 || insufficientMaterial(board) || ply >= s.maxPlies) {
-            result = 0.5;
-            break;
-        }
-        const std::optional<Search> found = player.search(moves);
-        if (!found) return false;
-        const int32_t white = board.sideToMove == WHITE ? found->score : -found->score;
-        if (ply == 0 && std::abs(white) > 300) return true;  // an opening already decided
-
-        if (!found->mate && !inCheck(board) && !isNoisy(board, found->bestMove)) {
-            records.push_back({toFen(board), white});
-        }
-        // Adjudication: a clear score both sides agree on for a while.
-        const int sign = white >= 1000 ? 1 : white <= -1000 ? -1 : 0;
-        winStreak = sign != 0 && sign == lastWinSign ? winStreak + 1 : (sign != 0 ? 1 : 0);
-        lastWinSign = sign;
-        if (winStreak >= 6) {
-            result = sign > 0 ? 1.0 : 0.0;
-            break;
-        }
-        drawStreak = ply >= 60 && std::abs(white) <= 10 ? drawStreak + 1 : 0;
-        if (drawStreak >= 12) {
-            result = 0.5;
-            break;
-        }
-        if (board.playMoves(found->bestMove) != 1) return false;
-        moves += " " + found->bestMove;
-        if (board.halfMoveClock == 0) keys.clear();
-        keys.push_back(board.key);
-    }
-
-    const char* text = result == 1.0 ? "1.0" : result == 0.0 ? "0.0" : "0.5";
-    std::ostringstream lines;
-    for (const Record& r : records) lines << r.fen << " | " << text << " | " << r.whiteScore << '\n';
-    std::lock_guard<std::mutex> guard(shared.lock);
-    shared.pending[game] = lines.str();
-    shared.positions += static_cast<int64_t>(records.size());
-    ++shared.wins[result == 1.0 ? 0 : result == 0.5 ? 1 : 2];
-    const int done = ++shared.finished;
-    if (done % 10 == 0 || done == s.games) {
-        std::fprintf(stderr, "next_datagen: %d/%d games, %lld positions (+%d =%d -%d)\n", done, s.games,
-                     static_cast<long long>(shared.positions.load()), shared.wins[0], shared.wins[1],
-                     shared.wins[2]);
-    }
-    return true;
-}
-
-// Writes the finished games that no unfinished game precedes.
-void writeReady(Shared& shared) {
-    std::lock_guard<std::mutex> guard(shared.lock);
-    for (auto it = shared.pending.find(shared.nextToWrite); it != shared.pending.end();
-         it = shared.pending.find(shared.nextToWrite)) {
-        shared.out << it->second;
-        shared.pending.erase(it);
-        ++shared.nextToWrite;
-    }
-    shared.out.flush();
-}
 
 void worker(Shared& shared) {
     Player player(shared.settings);
-    for (int game; (game = shared.nextGame++) < shared.settings.games;) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (player.ready() && playGame(player, shared, game)) break;
-            std::fprintf(stderr, "next_datagen: engine failed in game %d; restarting it\n", game);
+    for (int64_t game; (game = shared.nextGame++) < shared.settings.games;) {
+        GameOutcome outcome = player.play(game);
+        std::lock_guard<std::mutex> guard(shared.lock);
+        shared.positions += outcome.records.size();
+        if (outcome.played) ++shared.results[outcome.result];
+        ++shared.finished;
+        shared.pending.emplace(game, std::move(outcome));
+        for (auto it = shared.pending.find(shared.nextToWrite); it != shared.pending.end();
+             it = shared.pending.find(shared.nextToWrite)) {
+            if (!shared.writer.append(it->second.records)) shared.writeFailed = true;
+            shared.pending.erase(it);
+            ++shared.nextToWrite;
         }
-        {
-            // A game that was skipped or failed leaves nothing, but must not hold up the rest.
-            std::lock_guard<std::mutex> guard(shared.lock);
-            shared.pending.try_emplace(game);
+        if (!shared.settings.quiet && (shared.finished % 100 == 0 || shared.finished == shared.settings.games)) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - shared.start).count();
+            std::fprintf(stderr,
+                         "next_datagen: %" PRId64 "/%" PRId64 " games, %" PRIu64 " positions, %.0f positions/s (+%" PRId64
+                         " =%" PRId64 " -%" PRId64 ")\n",
+                         shared.finished, shared.settings.games, shared.positions,
+                         seconds > 0 ? static_cast<double>(shared.positions) / seconds : 0.0, shared.results[2],
+                         shared.results[1], shared.results[0]);
         }
-        writeReady(shared);
     }
 }
 
-int usage() {
+// The temporary file of the shard being written, removed when a signal ends the run: a killed
+// run leaves nothing behind, not even the part it wrote.
+char temporaryPath[4096];
+
+void removeTemporaryAndExit(int signal) {
+    if (temporaryPath[0]) ::unlink(temporaryPath);
+    ::_exit(128 + signal);
+}
+
+void removeTemporaryOnSignals(const std::string& path) {
+    if (path.size() >= sizeof temporaryPath) return;
+    std::memcpy(temporaryPath, path.c_str(), path.size() + 1);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = removeTemporaryAndExit;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+}
+
+int usage(const std::string& problem) {
+    if (!problem.empty()) std::fprintf(stderr, "next_datagen: %s\n", problem.c_str());
     std::fprintf(stderr,
-                 "usage: next_datagen --engine PATH --out FILE [--games N] [--depth D | --nodes N]\n"
-                 "                    [--threads T] [--seed S] [--random-plies P] [--hash MB]\n");
+                 "usage: next_datagen --seed S --games N --out FILE [--nodes K] [--threads T]\n"
+                 "                    [--random-plies P] [--hash MB] [--max-plies N] [--quiet]\n"
+                 "  Plays N self-play games of tarnwick-next at K nodes per move (default 2000) on T\n"
+                 "  threads (default 1) and writes their quiet positions as one shard to FILE, which\n"
+                 "  must not exist. Game g opens with P (default 8) or P + 1 random plies drawn from\n"
+                 "  (S, g); the hash is per thread (default 4 MB); a game is a draw after N plies\n"
+                 "  (default 400) past the opening.\n");
     return 2;
+}
+
+// A whole decimal number within [low, high]; false for anything else.
+bool parseNumber(const std::string& text, uint64_t low, uint64_t high, uint64_t& out) {
+    if (text.empty() || text.size() > 20) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    if (value < low || value > high) return false;
+    out = value;
+    return true;
 }
 
 }  // namespace
@@ -317,34 +302,78 @@ int main(int argc, char** argv) {
     Settings s;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (i + 1 >= argc) return usage();
+        if (arg == "--quiet") {
+            s.quiet = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") return usage("");
+        if (i + 1 >= argc) return usage("missing value after " + arg);
         const std::string value = argv[++i];
-        if (arg == "--engine") s.engine = value;
-        else if (arg == "--out") s.out = value;
-        else if (arg == "--games") s.games = std::atoi(value.c_str());
-        else if (arg == "--depth") s.depth = std::atoi(value.c_str());
-        else if (arg == "--nodes") s.nodes = std::atoll(value.c_str());
-        else if (arg == "--threads") s.threads = std::atoi(value.c_str());
-        else if (arg == "--seed") s.seed = std::strtoull(value.c_str(), nullptr, 10);
-        else if (arg == "--random-plies") s.randomPlies = std::atoi(value.c_str());
-        else if (arg == "--hash") s.hashMb = std::atoi(value.c_str());
-        else return usage();
+        uint64_t n = 0;
+        auto number = [&](uint64_t low, uint64_t high) {
+            if (parseNumber(value, low, high, n)) return true;
+            usage("bad value for " + arg + ": '" + value + "' (a whole number from " + std::to_string(low) + " to " +
+                  std::to_string(high) + ")");
+            return false;
+        };
+        if (arg == "--out") {
+            if (value.empty()) return usage("empty --out");
+            s.out = value;
+        } else if (arg == "--seed") {
+            if (!number(0, UINT64_MAX)) return 2;
+            s.seed = n;
+            s.seedGiven = true;
+        } else if (arg == "--games") {
+            if (!number(1, 100000000)) return 2;
+            s.games = static_cast<int64_t>(n);
+        } else if (arg == "--nodes") {
+            if (!number(1, 1000000000)) return 2;
+            s.nodes = n;
+        } else if (arg == "--threads") {
+            if (!number(1, 256)) return 2;
+            s.threads = static_cast<int>(n);
+        } else if (arg == "--random-plies") {
+            if (!number(0, 40)) return 2;
+            s.randomPlies = static_cast<int>(n);
+        } else if (arg == "--hash") {
+            if (!number(1, 1024)) return 2;
+            s.hashMb = static_cast<int>(n);
+        } else if (arg == "--max-plies") {
+            if (!number(1, 100000)) return 2;
+            s.maxPlies = static_cast<int>(n);
+        } else {
+            return usage("unknown argument " + arg);
+        }
     }
-    if (s.engine.empty() || s.out.empty() || s.games <= 0 || s.threads <= 0) return usage();
-    if (s.depth <= 0 && s.nodes <= 0) s.depth = 6;
-    // Repetitions are found by key, so the keys must exist before the first board.
+    if (s.out.empty()) return usage("--out is required");
+    if (!s.seedGiven) return usage("--seed is required");
+    if (s.games <= 0) return usage("--games is required");
+
+    // Repetitions and the table work by key, so the keys must exist before the first board.
     initRandomGenerator();
     initializeZobristKeys();
 
-    Shared shared{s, std::ofstream(s.out, std::ios::app), {}, {}, {}, 0, {}, {}, {}};
-    if (!shared.out) {
-        std::fprintf(stderr, "next_datagen: cannot write %s\n", s.out.c_str());
+    next::data::ShardWriter writer;
+    std::string error;
+    if (!writer.open(s.out, error)) {
+        std::fprintf(stderr, "next_datagen: %s\n", error.c_str());
         return 1;
     }
+    removeTemporaryOnSignals(writer.temporaryPath());
+    Shared shared(s, writer);
+    const int threads = static_cast<int>(std::min<int64_t>(s.threads, s.games));
     std::vector<std::thread> workers;
-    for (int t = 0; t < s.threads; ++t) workers.emplace_back(worker, std::ref(shared));
+    for (int t = 0; t < threads; ++t) workers.emplace_back(worker, std::ref(shared));
     for (std::thread& t : workers) t.join();
-    std::fprintf(stderr, "next_datagen: done, %d games, %lld positions in %s\n", shared.finished.load(),
-                 static_cast<long long>(shared.positions.load()), s.out.c_str());
+    if (shared.writeFailed || !writer.commit(error)) {
+        std::fprintf(stderr, "next_datagen: %s\n", shared.writeFailed ? "cannot write the shard" : error.c_str());
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - shared.start).count();
+    std::fprintf(stderr,
+                 "next_datagen: done: %s, seed %" PRIu64 ", %" PRId64 " games (+%" PRId64 " =%" PRId64 " -%" PRId64
+                 "), %" PRIu64 " positions, %.1f s, %.0f positions/s\n",
+                 s.out.c_str(), s.seed, s.games, shared.results[2], shared.results[1], shared.results[0],
+                 shared.positions, seconds, seconds > 0 ? static_cast<double>(shared.positions) / seconds : 0.0);
     return 0;
 }

@@ -1,5 +1,5 @@
-// Tunes tarnwick-next's evaluation weights on positions with game results (the output of
-// tools/next_datagen) and writes a new src/next/eval/weights.cpp.
+// Tunes tarnwick-next's evaluation weights on positions with game results (shards of
+// tools/next/datagen, or "FEN | result | score" text) and writes a new src/next/eval/weights.cpp.
 //
 //     next_tune --data FILE [--data FILE ...] --out weights.cpp [--passes N] [--rate R]
 //               [--threads T] [--max-positions M] [--k K] [--lambda L]
@@ -69,20 +69,26 @@ int main(int argc, char** argv) {
         return usage();
     }
 
-    // Every tenth block of a thousand lines is held out: its error shows whether the descent
-    // still learns or has begun to fit the particular games. Blocks, not single lines, because
+    // Every tenth block of a thousand positions is held out: its error shows whether the descent
+    // still learns or has begun to fit the particular games. Blocks, not single positions, because
     // a game's positions stand together and share its result.
     next::tune::Dataset data, heldOut;
     std::string sources;
     for (const std::string& file : files) {
-        std::ifstream in(file);
-        std::string line, fen;
-        double result, score;
-        size_t added = 0, lineNumber = 0;
-        while ((maxPositions == 0 || data.size() + heldOut.size() < maxPositions) && std::getline(in, line)) {
-            if (!next::tune::parseLine(line, fen, result, score)) continue;
-            next::tune::Dataset& target = lineNumber++ / 1000 % 10 == 9 ? heldOut : data;
-            added += next::tune::addPosition(target, fen, result, score);
+        size_t added = 0, item = 0;
+        std::string error;
+        const bool read = next::tune::readPositions(
+            file,
+            [&](const std::string& fen, double result, double score) {
+                if (maxPositions != 0 && data.size() + heldOut.size() >= maxPositions) return false;
+                next::tune::Dataset& target = item++ / 1000 % 10 == 9 ? heldOut : data;
+                added += next::tune::addPosition(target, fen, result, score);
+                return true;
+            },
+            error);
+        if (!read) {
+            std::fprintf(stderr, "next_tune: %s\n", error.c_str());
+            return 1;
         }
         std::fprintf(stderr, "next_tune: %zu positions from %s\n", added, file.c_str());
         sources += (sources.empty() ? "" : ", ") + baseName(file);

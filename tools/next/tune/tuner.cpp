@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "board/board.h"
+#include "next/data/shard.h"
 #include "next/eval/evaluate.h"
 
 namespace next::tune {
@@ -108,14 +109,48 @@ void setTargets(Dataset& data, double k, double lambda) {
     }
 }
 
-size_t loadFile(Dataset& data, const std::string& path, size_t maxPositions) {
-    std::ifstream in(path);
-    size_t added = 0;
+bool readPositions(const std::string& path,
+                   const std::function<bool(const std::string& fen, double result, double score)>& each,
+                   std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    uint8_t header[next::data::HEADER_BYTES] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    if (in.gcount() == static_cast<std::streamsize>(sizeof header) && next::data::validHeader(header)) {
+        in.close();
+        return next::data::forEachRecord(
+            path,
+            [&](const next::data::Record& r) {
+                const double result = r.result * 0.5;
+                const double white = r.sideToMove == 0 ? r.score : -r.score;
+                return each(next::data::toFen(r), result, white);
+            },
+            error);
+    }
+    in.clear();
+    in.seekg(0);
     std::string line, fen;
     double result, score;
-    while ((maxPositions == 0 || added < maxPositions) && std::getline(in, line)) {
-        if (parseLine(line, fen, result, score) && addPosition(data, fen, result, score)) ++added;
+    while (std::getline(in, line)) {
+        if (parseLine(line, fen, result, score) && !each(fen, result, score)) break;
     }
+    return true;
+}
+
+size_t loadFile(Dataset& data, const std::string& path, size_t maxPositions) {
+    size_t added = 0;
+    std::string error;
+    readPositions(
+        path,
+        [&](const std::string& fen, double result, double score) {
+            if (maxPositions != 0 && added >= maxPositions) return false;
+            added += addPosition(data, fen, result, score);
+            return maxPositions == 0 || added < maxPositions;
+        },
+        error);
     return added;
 }
 

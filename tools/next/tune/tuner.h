@@ -52,6 +52,15 @@ bool addPosition(Dataset& data, const std::string& fen, double result, double sc
 // position, the search score of that position more; a blend tunes on both.
 void setTargets(Dataset& data, double k, double lambda);
 
+// Every position of a data file in file order, with its result (1, 0.5, 0 for White) and
+// search score for White: a shard of next_datagen (tools/next/data/shard.h, recognised by its
+// header) or text lines as parseLine reads them (lines of another form are passed over). The
+// callback returns false to stop. False, with the reason, when the file cannot be read or a
+// shard is damaged (after the positions before the damage were passed on).
+bool readPositions(const std::string& path,
+                   const std::function<bool(const std::string& fen, double result, double score)>& each,
+                   std::string& error);
+
 // Reads a data file, at most maxPositions positions (0: all). Returns the positions added.
 size_t loadFile(Dataset& data, const std::string& path, size_t maxPositions);
 

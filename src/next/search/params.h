@@ -1,0 +1,110 @@
+// Every number the search and the time use decides with, in one table: name, value, and the
+// range a tuner may move it in. A normal build makes them compile-time constants; a build
+// configured with TARNWICK_NEXT_TUNE makes them variables and announces each as a UCI spin
+// option of the same name, so that a tuner can set them per game.
+//
+// Fractions are in hundredths (a factor 0.7 is 70), so that every entry is an integer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// X(name, value, min, max)
+#define NEXT_SEARCH_PARAMS(X)                                                                            \
+    /* late-move reductions: LmrBase/100 + ln(depth) * ln(move number) / (LmrDivisor/100) */            \
+    X(LmrBase, 75, 0, 200)                                                                             \
+    X(LmrDivisor, 225, 100, 400)                                                                       \
+    X(LmrMinDepth, 3, 2, 6)                                                                            \
+    X(RootLmrMinMove, 3, 1, 8)                                                                         \
+    /* a quiet move's reduction shrinks by one per this much history */                                \
+    X(LmrHistoryDivisor, 10000, 2000, 30000)                                                           \
+    /* reverse futility: eval - margin * depth above beta */                                           \
+    X(RfpDepth, 7, 3, 12)                                                                              \
+    X(RfpMargin, 75, 30, 150)                                                                          \
+    /* null move: reduction base + depth / divisor + min((eval - beta) / evalDivisor, evalMax) */      \
+    X(NmpMinDepth, 3, 2, 6)                                                                            \
+    X(NmpBase, 3, 1, 6)                                                                                \
+    X(NmpDepthDivisor, 3, 2, 8)                                                                        \
+    X(NmpEvalDivisor, 200, 80, 400)                                                                    \
+    X(NmpEvalMax, 3, 0, 6)                                                                             \
+    /* a node without a table move is searched one ply shallower from this depth */                   \
+    X(IirMinDepth, 4, 2, 10)                                                                           \
+    /* late-move pruning: (base + depth^2) quiet moves, halved when not improving */                   \
+    X(LmpDepth, 8, 3, 12)                                                                              \
+    X(LmpBase, 3, 0, 10)                                                                               \
+    /* futility: static eval + base + perDepth * reduced depth below alpha */                          \
+    X(FutilityDepth, 8, 3, 12)                                                                         \
+    X(FutilityBase, 100, 20, 250)                                                                      \
+    X(FutilityPerDepth, 100, 30, 200)                                                                  \
+    /* exchange pruning: quiet moves losing more than margin * depth^2, others margin * depth */       \
+    X(SeeQuietDepth, 7, 3, 12)                                                                         \
+    X(SeeQuietMargin, 25, 5, 80)                                                                       \
+    X(SeeNoisyDepth, 6, 3, 12)                                                                         \
+    X(SeeNoisyMargin, 90, 30, 200)                                                                     \
+    /* captures in the quiescence search that cannot lift the score to alpha with this margin */      \
+    X(QsFutilityMargin, 200, 50, 400)                                                                  \
+    /* checks are extended up to this many times the root depth in plies */                            \
+    X(CheckExtensionPlies, 2, 1, 4)                                                                    \
+    /* history: bonus scale * depth^2, at most bonusMax; entries stay within historyMax */             \
+    X(HistoryBonusScale, 32, 8, 96)                                                                    \
+    X(HistoryBonusMax, 2400, 600, 6000)                                                                \
+    X(HistoryMax, 16384, 8192, 30000)                                                                  \
+    /* aspiration windows: from minDepth, +-delta, grown by delta/2 + growth, full past widen */      \
+    X(AspirationMinDepth, 4, 2, 8)                                                                     \
+    X(AspirationDelta, 18, 5, 60)                                                                      \
+    X(AspirationGrowth, 5, 0, 30)                                                                      \
+    X(AspirationWiden, 1500, 300, 4000)                                                                \
+    /* time: part of the clock never planned with, max(reserveMin, reserveOverheads * overhead) */    \
+    X(TimeReserveMin, 300, 0, 2000)                                                                    \
+    X(TimeReserveOverheads, 10, 0, 40)                                                                 \
+    X(TimeMovesToGoMax, 50, 10, 100)                                                                   \
+    /* time: a move gets clock / moves (openingMoves before openingPly, movesLeft after) + inc */     \
+    X(TimeOpeningPly, 20, 0, 60)                                                                       \
+    X(TimeOpeningMoves, 30, 10, 60)                                                                    \
+    X(TimeMovesLeft, 25, 10, 60)                                                                       \
+    /* time: hard limit min(hardShares * share, clock / hardClockDivisor), at most hardCapPercent */   \
+    X(TimeHardShares, 5, 2, 10)                                                                        \
+    X(TimeHardClockDivisor, 3, 2, 8)                                                                   \
+    X(TimeHardCapPercent, 60, 30, 90)                                                                  \
+    X(TimeLastMovePercent, 60, 30, 90)                                                                 \
+    /* time: no iteration starts after startPercent of the soft limit, or when the next one,        \
+       growthPercent of the last, would end past overshootPercent of it */                           \
+    X(TimeIterationStartPercent, 60, 30, 100)                                                          \
+    X(TimeIterationGrowthPercent, 200, 100, 400)                                                       \
+    X(TimeOvershootPercent, 125, 100, 200)                                                             \
+    /* time: soft limit scaled for a settled best move, a changed one, and a falling score */        \
+    X(TimeStableIterations, 4, 2, 8)                                                                   \
+    X(TimeStablePercent, 70, 40, 100)                                                                  \
+    X(TimeUnstablePercent, 130, 100, 200)                                                              \
+    X(TimeUnstableMinDepth, 6, 1, 12)                                                                  \
+    X(TimeScoreDropMargin, 30, 5, 100)                                                                 \
+    X(TimeScoreDropPercent, 120, 100, 200)
+
+namespace next::param {
+
+#ifdef TARNWICK_NEXT_TUNE
+constexpr bool TUNABLE = true;
+#define NEXT_PARAM_DECLARE(name, value, min, max) inline int32_t name = value;
+#else
+constexpr bool TUNABLE = false;
+#define NEXT_PARAM_DECLARE(name, value, min, max) constexpr int32_t name = value;
+#endif
+NEXT_SEARCH_PARAMS(NEXT_PARAM_DECLARE)
+#undef NEXT_PARAM_DECLARE
+
+struct Info {
+    const char* name;
+    int32_t value;  // the default
+    int32_t min;
+    int32_t max;
+};
+
+#define NEXT_PARAM_INFO(name, value, min, max) Info{#name, value, min, max},
+inline constexpr Info TABLE[] = {NEXT_SEARCH_PARAMS(NEXT_PARAM_INFO)};
+#undef NEXT_PARAM_INFO
+
+// Sets the parameter of that name (exact case) in a tuning build; false when there is none or
+// the build is not one. The value must already lie within the range.
+bool set(const std::string& name, int32_t value);
+
+}  // namespace next::param

@@ -1,0 +1,196 @@
+// The self-play generator and its GNU parallel wrapper, run as their executables.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/zobrist.h"
+#include "next/data/shard.h"
+
+namespace {
+
+using namespace next::data;
+
+class Datagen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initRandomGenerator();
+        initializeZobristKeys();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = ::testing::TempDir() + "datagen_" + info->name() + "_" + std::to_string(::getpid());
+        std::system(("rm -rf '" + dir + "'").c_str());
+        ::mkdir(dir.c_str(), 0755);
+    }
+    void TearDown() override {
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    // The exit status of the command (its output goes to a log in the folder).
+    int run(const std::string& command) {
+        const int status = std::system((command + " >>'" + dir + "/log' 2>&1").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int generate(const std::string& out, const std::string& arguments) {
+        return run(std::string("'") + NEXT_DATAGEN_BINARY + "' --out '" + out + "' " + arguments);
+    }
+
+    std::string log() const {
+        std::ifstream in(dir + "/log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static std::string bytesOf(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static bool exists(const std::string& path) {
+        struct stat info;
+        return ::stat(path.c_str(), &info) == 0;
+    }
+
+    std::string dir;
+};
+
+constexpr const char* SMALL = "--games 6 --nodes 256 --quiet";
+
+TEST_F(Datagen, SameSeedGivesTheSameShardOnAnyNumberOfThreads) {
+    ASSERT_EQ(generate(dir + "/one.bin", std::string("--seed 17 --threads 1 ") + SMALL), 0) << log();
+    ASSERT_EQ(generate(dir + "/three.bin", std::string("--seed 17 --threads 3 ") + SMALL), 0) << log();
+    ASSERT_EQ(generate(dir + "/other.bin", std::string("--seed 18 --threads 3 ") + SMALL), 0) << log();
+    const std::string one = bytesOf(dir + "/one.bin");
+    EXPECT_GT(one.size(), HEADER_BYTES + 20 * RECORD_BYTES);
+    EXPECT_EQ(bytesOf(dir + "/three.bin"), one);
+    EXPECT_NE(bytesOf(dir + "/other.bin"), one);
+    // Only finished shards are left, never their temporary files.
+    EXPECT_EQ(run("ls '" + dir + "' | grep -q tmp"), 1);
+}
+
+// A run ended by a signal leaves no file at all, complete or partial.
+TEST_F(Datagen, InterruptedRunLeavesNothing) {
+    const std::string out = dir + "/cut";
+    ::mkdir(out.c_str(), 0755);
+    for (const char* signal : {"INT", "TERM"}) {
+        EXPECT_NE(run(std::string("timeout -s ") + signal + " 0.5 '" + NEXT_DATAGEN_BINARY + "' --out '" + out +
+                      "/x.bin' --seed 1 --games 100000 --threads 2 --nodes 256 --quiet"),
+                  0);
+        EXPECT_EQ(run("test -z \"$(ls -A '" + out + "')\""), 0) << signal;
+    }
+}
+
+// Every record is a legal, quiet position of a game played from a random opening, and all
+// the positions of one game (plies rising) carry that game's result.
+TEST_F(Datagen, RecordsAreQuietPositionsWithTheirGamesResults) {
+    const std::string path = dir + "/shard.bin";
+    ASSERT_EQ(generate(path, "--seed 3 --games 8 --nodes 256 --threads 2 --random-plies 8 --quiet"), 0) << log();
+    std::vector<Record> records;
+    std::string error;
+    ASSERT_TRUE(readShard(path, records, error)) << error;
+    ASSERT_FALSE(records.empty());
+    int games = 0;
+    int previousPly = -1;
+    uint8_t gameResult = 0;
+    int results[3] = {0, 0, 0};
+    for (const Record& r : records) {
+        if (r.ply <= previousPly) previousPly = -1;
+        if (previousPly < 0) {
+            ++games;
+            gameResult = r.result;
+            ++results[r.result];
+        }
+        EXPECT_EQ(r.result, gameResult) << toFen(r);
+        EXPECT_GE(r.ply, 8) << toFen(r);
+        previousPly = r.ply;
+        Board board;
+        board.loadFromFen(toFen(r));
+        EXPECT_EQ(board.sideToMove, r.sideToMove ? BLACK : WHITE);
+        EXPECT_FALSE(board.isAttacked(board.sideToMove, KING)) << toFen(r);
+        EXPECT_FALSE(board.isAttacked(opponent(board.sideToMove), KING)) << toFen(r);
+        EXPECT_TRUE(board.hasLegalMove()) << toFen(r);
+    }
+    EXPECT_GE(games, 4);
+    EXPECT_LE(games, 8);
+}
+
+TEST_F(Datagen, BadArgumentsAreRefusedWithoutAShard) {
+    const std::string out = dir + "/x.bin";
+    const char* const cases[] = {
+        "--seed 1",                     // no game count
+        "--games 2",                    // no seed
+        "--seed 1 --games 0",           // no games
+        "--seed 1 --games 2 --nodes",   // missing value
+        "--seed -1 --games 2",          // negative
+        "--seed 1 --games 2x",          // not a number
+        "--seed 1 --games 2 --threads 0",
+        "--seed 1 --games 2 --threads 100000",
+        "--seed 1 --games 2 --hash 99999999999999999999999",
+        "--seed 1 --games 2 --random-plies 41",
+        "--seed 1 --games 2 --colour white",
+    };
+    for (const char* arguments : cases) {
+        EXPECT_EQ(generate(out, arguments), 2) << arguments;
+        EXPECT_FALSE(exists(out)) << arguments;
+    }
+    EXPECT_NE(log().find("usage:"), std::string::npos);
+    EXPECT_EQ(run(std::string("'") + NEXT_DATAGEN_BINARY + "' --seed 1 --games 2"), 2);  // no --out
+
+    // An existing shard is left alone, and so is a folder that does not exist.
+    ASSERT_EQ(generate(out, std::string("--seed 1 ") + SMALL), 0) << log();
+    const std::string before = bytesOf(out);
+    EXPECT_EQ(generate(out, std::string("--seed 2 ") + SMALL), 1);
+    EXPECT_EQ(bytesOf(out), before);
+    EXPECT_EQ(generate(dir + "/missing/y.bin", std::string("--seed 1 ") + SMALL), 1);
+}
+
+// scripts/next-datagen runs shards through GNU parallel, each under a seed never used before in
+// its folder, and a shard is the generator's own output for that seed.
+TEST_F(Datagen, WrapperRunsShardsUnderParallelWithNewSeedsEachTime) {
+    ASSERT_EQ(run("command -v parallel"), 0) << "GNU parallel is not installed";
+    const std::string out = dir + "/shards";
+    const std::string wrapper = std::string("'") + NEXT_DATAGEN_SCRIPT + "' '" + out + "' ";
+    const std::string options = "--games 3 --nodes 256 --jobs 2 --binary '" + std::string(NEXT_DATAGEN_BINARY) + "'";
+    ASSERT_EQ(run(wrapper + "2 " + options), 0) << log();
+    ASSERT_EQ(run(wrapper + "2 " + options), 0) << log();
+    for (int seed = 1; seed <= 4; ++seed) {
+        const std::string shard = out + "/shard-" + std::to_string(seed) + ".bin";
+        ASSERT_TRUE(exists(shard)) << shard << "\n" << log();
+        std::vector<Record> records;
+        std::string error;
+        EXPECT_TRUE(readShard(shard, records, error)) << error;
+        EXPECT_FALSE(records.empty());
+    }
+    EXPECT_FALSE(exists(out + "/shard-5.bin"));
+    ASSERT_EQ(generate(dir + "/direct.bin", "--seed 3 --games 3 --nodes 256 --quiet"), 0) << log();
+    EXPECT_EQ(bytesOf(dir + "/direct.bin"), bytesOf(out + "/shard-3.bin"));
+    EXPECT_NE(bytesOf(out + "/shard-1.bin"), bytesOf(out + "/shard-3.bin"));
+
+    // With STOP present no shard starts, yet its seeds stay claimed; a shard made by hand
+    // under the next seed moves the claims past it.
+    std::ofstream(out + "/STOP").put('\n');
+    ASSERT_EQ(run(wrapper + "1 " + options), 0) << log();
+    EXPECT_FALSE(exists(out + "/shard-5.bin"));
+    std::remove((out + "/STOP").c_str());
+    ASSERT_EQ(generate(out + "/shard-9.bin", "--seed 9 --games 1 --nodes 256 --quiet"), 0) << log();
+    ASSERT_EQ(run(wrapper + "1 " + options), 0) << log();
+    EXPECT_TRUE(exists(out + "/shard-10.bin")) << log();
+    EXPECT_FALSE(exists(out + "/shard-6.bin"));
+    std::ifstream ledger(out + "/seeds.log");
+    std::string line;
+    std::vector<std::string> seeds;
+    while (std::getline(ledger, line)) seeds.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(seeds, (std::vector<std::string>{"1", "2", "3", "4", "5", "10"}));
+
+    EXPECT_EQ(run(wrapper + "0 " + options), 2);
+    EXPECT_EQ(run(wrapper + "1 --nodes zero " + options), 2);
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+#include "next/data/shard.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace next::data {
+
+namespace {
+
+constexpr uint8_t NO_PIECE = 12;
+
+void putU16(uint8_t* out, uint16_t v) {
+    out[0] = static_cast<uint8_t>(v);
+    out[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void putU32(uint8_t* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void putU64(uint8_t* out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t getU32(const uint8_t* in) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | in[i];
+    return v;
+}
+
+uint64_t getU64(const uint8_t* in) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | in[i];
+    return v;
+}
+
+bool fail(std::string* error, const char* reason) {
+    if (error) *error = reason;
+    return false;
+}
+
+}  // namespace
+
+Record::Record() {
+    std::fill(std::begin(piece), std::end(piece), NO_PIECE);
+}
+
+bool Record::operator==(const Record& o) const {
+    return std::equal(std::begin(piece), std::end(piece), std::begin(o.piece)) && score == o.score &&
+           sideToMove == o.sideToMove && result == o.result && castling == o.castling && enPassant == o.enPassant &&
+           halfmoveClock == o.halfmoveClock && ply == o.ply;
+}
+
+Record fromBoard(const Board& board, int32_t score, uint8_t result, int32_t ply) {
+    Record r;
+    for (int s = 0; s < 64; ++s) {
+        const Piece p = board.squares[s];
+        r.piece[s] = p >= WHITE_PAWN && p <= BLACK_KING ? static_cast<uint8_t>(p) : NO_PIECE;
+    }
+    r.score = static_cast<int16_t>(std::clamp(score, -SCORE_LIMIT, SCORE_LIMIT));
+    r.sideToMove = board.sideToMove == BLACK ? 1 : 0;
+    r.result = result;
+    r.castling = static_cast<uint8_t>(((board.castleRights[WHITE] & KING_SIDE_CASTLE) ? 1 : 0) |
+                                      ((board.castleRights[WHITE] & QUEEN_SIDE_CASTLE) ? 2 : 0) |
+                                      ((board.castleRights[BLACK] & KING_SIDE_CASTLE) ? 4 : 0) |
+                                      ((board.castleRights[BLACK] & QUEEN_SIDE_CASTLE) ? 8 : 0));
+    // The board keeps the pawn that double-stepped; the record, as a FEN, the square it passed.
+    r.enPassant = NO_EN_PASSANT;
+    if (board.enPassant >= A4 && board.enPassant <= H5) {
+        r.enPassant = static_cast<uint8_t>(board.sideToMove == WHITE ? board.enPassant + 8 : board.enPassant - 8);
+    }
+    r.halfmoveClock = static_cast<uint8_t>(std::clamp(board.halfMoveClock, 0, 255));
+    r.ply = static_cast<uint8_t>(std::clamp(ply, 0, 255));
+    return r;
+}
+
+std::string toFen(const Record& r) {
+    static const char letters[] = "PNBRQKpnbrqk";
+    std::string fen;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const uint8_t p = r.piece[rank * 8 + file];
+            if (p >= NO_PIECE) {
+                ++empty;
+                continue;
+            }
+            if (empty) fen += static_cast<char>('0' + empty);
+            empty = 0;
+            fen += letters[p];
+        }
+        if (empty) fen += static_cast<char>('0' + empty);
+        if (rank) fen += '/';
+    }
+    fen += r.sideToMove ? " b " : " w ";
+    std::string rights;
+    if (r.castling & 1) rights += 'K';
+    if (r.castling & 2) rights += 'Q';
+    if (r.castling & 4) rights += 'k';
+    if (r.castling & 8) rights += 'q';
+    fen += rights.empty() ? "-" : rights;
+    fen += ' ';
+    if (r.enPassant < 64) {
+        fen += static_cast<char>('a' + r.enPassant % 8);
+        fen += static_cast<char>('1' + r.enPassant / 8);
+    } else {
+        fen += '-';
+    }
+    fen += ' ' + std::to_string(r.halfmoveClock) + ' ' + std::to_string(1 + r.ply / 2);
+    return fen;
+}
+
+void pack(const Record& r, uint8_t out[RECORD_BYTES]) {
+    std::memset(out, 0, RECORD_BYTES);
+    uint64_t occupancy = 0;
+    int n = 0;
+    for (int s = 0; s < 64; ++s) {
+        if (r.piece[s] >= NO_PIECE) continue;
+        occupancy |= uint64_t(1) << s;
+        if (n < 32) out[8 + n / 2] |= static_cast<uint8_t>((r.piece[s] & 15) << (4 * (n & 1)));
+        ++n;
+    }
+    putU64(out, occupancy);
+    putU16(out + 24, static_cast<uint16_t>(r.score));
+    out[26] = r.sideToMove;
+    out[27] = r.result;
+    out[28] = r.castling;
+    out[29] = r.enPassant;
+    out[30] = r.halfmoveClock;
+    out[31] = r.ply;
+}
+
+bool unpack(const uint8_t in[RECORD_BYTES], Record& r, std::string* error) {
+    const uint64_t occupancy = getU64(in);
+    if (__builtin_popcountll(occupancy) > 32) return fail(error, "more than 32 pieces");
+    Record out;
+    int n = 0, kings[2] = {0, 0};
+    for (int s = 0; s < 64; ++s) {
+        if (!(occupancy >> s & 1)) continue;
+        const uint8_t code = (in[8 + n / 2] >> (4 * (n & 1))) & 15;
+        if (code >= NO_PIECE) return fail(error, "piece code above 11");
+        if (code == WHITE_KING) ++kings[0];
+        if (code == BLACK_KING) ++kings[1];
+        out.piece[s] = code;
+        ++n;
+    }
+    for (int i = n; i < 32; ++i) {
+        if ((in[8 + i / 2] >> (4 * (i & 1))) & 15) return fail(error, "piece nibble set after the last piece");
+    }
+    if (kings[0] != 1 || kings[1] != 1) return fail(error, "not one king per side");
+    out.score = static_cast<int16_t>(in[24] | (in[25] << 8));
+    if (out.score < -SCORE_LIMIT || out.score > SCORE_LIMIT) return fail(error, "score out of range");
+    out.sideToMove = in[26];
+    out.result = in[27];
+    out.castling = in[28];
+    out.enPassant = in[29];
+    out.halfmoveClock = in[30];
+    out.ply = in[31];
+    if (out.sideToMove > 1) return fail(error, "side to move out of range");
+    if (out.result > 2) return fail(error, "result out of range");
+    if (out.castling > 15) return fail(error, "castling rights out of range");
+    if (out.enPassant != NO_EN_PASSANT &&
+        !(out.sideToMove == 0 ? out.enPassant >= A6 && out.enPassant <= H6 : out.enPassant >= A3 && out.enPassant <= H3)) {
+        return fail(error, "en-passant square not on the rank the side to move captures on");
+    }
+    // A rank-8 or rank-1 pawn is no position of a game.
+    for (int s = 0; s < 8; ++s) {
+        for (int edge : {s, 56 + s}) {
+            if (out.piece[edge] == WHITE_PAWN || out.piece[edge] == BLACK_PAWN) return fail(error, "pawn on an end rank");
+        }
+    }
+    r = out;
+    return true;
+}
+
+void packHeader(uint8_t out[HEADER_BYTES]) {
+    std::memcpy(out, MAGIC, 8);
+    putU32(out + 8, VERSION);
+    putU32(out + 12, static_cast<uint32_t>(RECORD_BYTES));
+}
+
+bool validHeader(const uint8_t in[HEADER_BYTES]) {
+    return std::memcmp(in, MAGIC, 8) == 0 && getU32(in + 8) == VERSION && getU32(in + 12) == RECORD_BYTES;
+}
+
+ShardWriter::~ShardWriter() {
+    discard();
+}
+
+void ShardWriter::discard() {
+    if (file) std::fclose(file);
+    file = nullptr;
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    temporary.clear();
+}
+
+bool ShardWriter::open(const std::string& target, std::string& error) {
+    discard();
+    path = target;
+    records = 0;
+    failed = false;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0) {
+        error = path + " exists already";
+        return false;
+    }
+    // A name of this process alone: two runs aimed at one shard never share a temporary file.
+    temporary = path + ".tmp." + std::to_string(::getpid());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) {
+        error = "cannot create " + temporary + ": " + std::strerror(errno);
+        temporary.clear();
+        return false;
+    }
+    file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        error = "cannot open " + temporary;
+        discard();
+        return false;
+    }
+    uint8_t header[HEADER_BYTES];
+    packHeader(header);
+    if (std::fwrite(header, 1, HEADER_BYTES, file) != HEADER_BYTES) {
+        error = "cannot write " + temporary;
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool ShardWriter::append(const std::vector<Record>& batch) {
+    if (!file || failed) return false;
+    std::vector<uint8_t> bytes(batch.size() * RECORD_BYTES);
+    for (size_t i = 0; i < batch.size(); ++i) pack(batch[i], bytes.data() + i * RECORD_BYTES);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        failed = true;
+        return false;
+    }
+    records += batch.size();
+    return true;
+}
+
+bool ShardWriter::commit(std::string& error) {
+    if (!file) {
+        error = "no shard open";
+        return false;
+    }
+    if (failed || std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) {
+        error = "cannot write " + temporary + ": " + std::strerror(errno);
+        discard();
+        return false;
+    }
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    if (!closed) {
+        error = "cannot close " + temporary;
+        discard();
+        return false;
+    }
+    // link() fails when the name exists, so a shard that appeared meanwhile is kept.
+    if (::link(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot name the shard " + path + ": " + std::strerror(errno);
+        discard();
+        return false;
+    }
+    ::unlink(temporary.c_str());
+    temporary.clear();
+    return true;
+}
+
+bool readBlocks(const std::string& path, bool (*each)(const Record&, void*), void* context, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    uint8_t header[HEADER_BYTES];
+    if (std::fread(header, 1, HEADER_BYTES, file) != HEADER_BYTES || !validHeader(header)) {
+        std::fclose(file);
+        error = path + ": not a shard (header)";
+        return false;
+    }
+    std::vector<uint8_t> block(RECORD_BYTES * 4096);
+    uint64_t index = 0;
+    bool ok = true;
+    for (;;) {
+        const size_t got = std::fread(block.data(), 1, block.size(), file);
+        if (got % RECORD_BYTES != 0) {
+            error = path + ": ends inside a record";
+            ok = false;
+            break;
+        }
+        for (size_t at = 0; at < got; at += RECORD_BYTES, ++index) {
+            Record r;
+            std::string why;
+            if (!unpack(block.data() + at, r, &why)) {
+                error = path + ": record " + std::to_string(index) + ": " + why;
+                std::fclose(file);
+                return false;
+            }
+            if (!each(r, context)) {
+                std::fclose(file);
+                return true;
+            }
+        }
+        if (got < block.size()) break;
+    }
+    std::fclose(file);
+    return ok;
+}
+
+bool readShard(const std::string& path, std::vector<Record>& records, std::string& error) {
+    std::vector<Record> out;
+    const int64_t count = recordCount(path);
+    if (count > 0) out.reserve(static_cast<size_t>(count));
+    if (!forEachRecord(path, [&](const Record& r) { out.push_back(r); return true; }, error)) return false;
+    records.swap(out);
+    return true;
+}
+
+int64_t recordCount(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    const int64_t size = static_cast<int64_t>(info.st_size);
+    if (size < static_cast<int64_t>(HEADER_BYTES) || (size - HEADER_BYTES) % RECORD_BYTES != 0) return -1;
+    return (size - static_cast<int64_t>(HEADER_BYTES)) / static_cast<int64_t>(RECORD_BYTES);
+}
+
+}  // namespace next::data

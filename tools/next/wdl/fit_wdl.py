@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""Fits tarnwick-next's win/draw/loss model to self-play shards (tools/next/data/shard.h).
+
+The model (src/next/eval/wdl.cpp): with the score s in centipawns from the side to move's view
+and the material m on the board (pawn 1, knight and bishop 3, rook 5, queen 9, both sides,
+clamped to [MATERIAL_MIN, 78]) as x = m / 78,
+
+    P(win)  = sigmoid(( s - a(x)) / b(x))
+    P(loss) = sigmoid((-s - a(x)) / b(x))
+    P(draw) = 1 - P(win) - P(loss)
+
+where a (the score at which a win becomes as likely as not) and b (the spread) are cubic
+polynomials in x. The fit maximises the likelihood of the games' results over the positions,
+and prints the coefficients as the C++ block of wdl.cpp (--write replaces that block).
+
+    /usr/bin/python3 tools/next/wdl/fit_wdl.py SHARD_OR_DIR [...] [--max-positions N]
+        [--seed S] [--write src/next/eval/wdl.cpp]
+"""
+import argparse
+import glob
+import os
+import re
+import sys
+
+import numpy as np
+import torch
+
+HEADER = b"TWNKDATA" + (1).to_bytes(4, "little") + (32).to_bytes(4, "little")
+RECORD = np.dtype([
+    ("occupancy", "<u8"), ("pieces", "u1", 16), ("score", "<i2"), ("stm", "u1"),
+    ("result", "u1"), ("castling", "u1"), ("ep", "u1"), ("halfmove", "u1"), ("ply", "u1"),
+])
+assert RECORD.itemsize == 32
+PIECE_VALUE = np.array([1, 3, 3, 5, 9, 0] * 2 + [0] * 4, dtype=np.int32)
+MATERIAL_MAX = 78
+MATERIAL_MIN = 10
+SCORE_CLAMP = 4000  # beyond this a result is as good as certain; keeps the fit on the middle
+
+
+def shard_paths(arguments):
+    paths = []
+    for item in arguments:
+        if os.path.isdir(item):
+            paths.extend(sorted(glob.glob(os.path.join(item, "*.bin"))))
+        else:
+            paths.append(item)
+    return paths
+
+
+def read_shard(path):
+    with open(path, "rb") as f:
+        header = f.read(16)
+        if header != HEADER:
+            raise ValueError(f"{path}: not a shard of version 1")
+        body = f.read()
+    if len(body) % 32:
+        raise ValueError(f"{path}: ends inside a record")
+    return np.frombuffer(body, dtype=RECORD)
+
+
+def material(records):
+    """Material of each record: the piece codes are the first popcount(occupancy) nibbles."""
+    occupancy = records["occupancy"]
+    count = np.zeros(len(records), dtype=np.int32)
+    for shift in range(64):
+        count += ((occupancy >> np.uint64(shift)) & np.uint64(1)).astype(np.int32)
+    nibbles = np.empty((len(records), 32), dtype=np.uint8)
+    nibbles[:, 0::2] = records["pieces"] & 15
+    nibbles[:, 1::2] = records["pieces"] >> 4
+    values = PIECE_VALUE[nibbles]
+    values[np.arange(32)[None, :] >= count[:, None]] = 0
+    return values.sum(axis=1)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("data", nargs="+", help="shards, or folders of *.bin shards")
+    parser.add_argument("--max-positions", type=int, default=4_000_000,
+                        help="a uniform sample of at most this many positions (default 4000000)")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the sample (default 1)")
+    parser.add_argument("--write", help="wdl.cpp whose fitted block is replaced")
+    args = parser.parse_args()
+
+    paths = shard_paths(args.data)
+    if not paths:
+        sys.exit("fit_wdl: no shards")
+    parts = [read_shard(p) for p in paths]
+    records = np.concatenate(parts)
+    total = len(records)
+    rng = np.random.default_rng(args.seed)
+    if total > args.max_positions:
+        records = records[np.sort(rng.choice(total, args.max_positions, replace=False))]
+    if len(records) < 1000:
+        sys.exit(f"fit_wdl: only {len(records)} positions")
+
+    score = np.clip(records["score"].astype(np.float64), -SCORE_CLAMP, SCORE_CLAMP)
+    # The result from the side to move's view: 0 loss, 1 draw, 2 win.
+    outcome = np.where(records["stm"] == 0, records["result"], 2 - records["result"]).astype(np.int64)
+    x = np.clip(material(records), MATERIAL_MIN, MATERIAL_MAX) / MATERIAL_MAX
+
+    s = torch.tensor(score)
+    xt = torch.tensor(x)
+    y = torch.tensor(outcome)
+    powers = torch.stack([xt ** k for k in range(4)], dim=1)
+    # Start from a flat model: a win is as likely as not at +150 cp, spread 100 cp.
+    coeff_a = torch.tensor([150.0, 0, 0, 0], dtype=torch.float64, requires_grad=True)
+    coeff_b = torch.tensor([100.0, 0, 0, 0], dtype=torch.float64, requires_grad=True)
+    optimizer = torch.optim.LBFGS([coeff_a, coeff_b], lr=1, max_iter=500, tolerance_grad=1e-9,
+                                  tolerance_change=1e-12, history_size=50, line_search_fn="strong_wolfe")
+
+    def loss_of():
+        a = powers @ coeff_a
+        b = torch.nn.functional.softplus(powers @ coeff_b - 1) + 1  # at least 1 cp
+        log_win = torch.nn.functional.logsigmoid((s - a) / b)
+        log_loss = torch.nn.functional.logsigmoid((-s - a) / b)
+        p_draw = (1 - torch.exp(log_win) - torch.exp(log_loss)).clamp_min(1e-12)
+        log_p = torch.stack([log_loss, torch.log(p_draw), log_win], dim=1)
+        return -log_p.gather(1, y[:, None]).mean()
+
+    def closure():
+        optimizer.zero_grad()
+        value = loss_of()
+        value.backward()
+        return value
+
+    for _ in range(4):
+        optimizer.step(closure)
+    nll = float(loss_of())
+
+    # b as the C++ module computes it: the fitted cubic itself, so report it on the grid.
+    a_values = coeff_a.detach().numpy()
+    b_values = coeff_b.detach().numpy()
+    grid = np.linspace(MATERIAL_MIN / MATERIAL_MAX, 1, 9)
+    b_on_grid = np.log1p(np.exp(np.polyval(b_values[::-1], grid) - 1)) + 1
+    counts = np.bincount(outcome, minlength=3)
+    print(f"fit_wdl: {len(records)} of {total} positions from {len(paths)} shards; "
+          f"losses {counts[0]}, draws {counts[1]}, wins {counts[2]} (side to move); "
+          f"mean negative log-likelihood {nll:.5f}", file=sys.stderr)
+    for g, bg in zip(grid, b_on_grid):
+        print(f"fit_wdl: material {g * MATERIAL_MAX:5.1f}: a {np.polyval(a_values[::-1], g):7.1f} b {bg:6.1f}",
+              file=sys.stderr)
+
+    def cpp(values):
+        return ", ".join(f"{v:.6g}" for v in values)
+
+    block = (f"// BEGIN FITTED (tools/next/wdl/fit_wdl.py: {len(records)} of {total} positions, "
+             f"{len(paths)} shards, sample seed {args.seed}; mean negative log-likelihood {nll:.5f})\n"
+             f"constexpr double CENTRE[4] = {{{cpp(a_values)}}};\n"
+             f"constexpr double SPREAD[4] = {{{cpp(b_values)}}};\n"
+             f"// END FITTED")
+    print(block)
+    if args.write:
+        with open(args.write) as f:
+            source = f.read()
+        pattern = re.compile(r"// BEGIN FITTED.*?// END FITTED", re.S)
+        if not pattern.search(source):
+            sys.exit(f"fit_wdl: no fitted block in {args.write}")
+        with open(args.write, "w") as f:
+            f.write(pattern.sub(lambda _: block, source, count=1))
+        print(f"fit_wdl: wrote {args.write}", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
