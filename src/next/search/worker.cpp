@@ -101,6 +101,8 @@ void Worker::reportBestLine() {
 
 void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList) {
     board = root;
+    net = nnue::enabled() ? nnue::active() : nullptr;
+    if (net != nullptr) accumulators.reset(*net, board);
     keys.assign(gameKeys.size() + MAX_PLY + 8, 0);
     std::copy(gameKeys.begin(), gameKeys.end(), keys.begin());
     keyTop = static_cast<int32_t>(gameKeys.size());
@@ -165,6 +167,7 @@ bool Worker::makeMove(const Move& m, MoveBackup& backup, int32_t ply) {
         return false;
     }
     state.table->prefetch(board.key);
+    accumulators.pushMove(ply + 1, board, backup);
     stack[ply].move = m;
     stack[ply].movedPiece = board.squares[m.to];
     pushKey();
@@ -217,7 +220,7 @@ bool Worker::endedByRule(int32_t ply, bool inCheck, int32_t& score) {
         return true;
     }
     if (ply >= MAX_PLY - 1) {
-        score = inCheck ? 0 : evaluator.evaluate(board);
+        score = inCheck ? 0 : staticEvaluation(ply);
         return true;
     }
     return false;
@@ -245,7 +248,7 @@ int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
     int32_t bestScore = -INFINITE_SCORE;
     int32_t standPat = NO_EVAL;
     if (!inCheck) {
-        standPat = ttHit && hit.eval != NO_EVAL ? hit.eval : evaluator.evaluate(board);
+        standPat = ttHit && hit.eval != NO_EVAL ? hit.eval : staticEvaluation(ply);
         int32_t value = standPat;
         if (ttHit) {
             const int32_t ttScore = scoreFromTable(hit.score, ply);
@@ -332,7 +335,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     int32_t staticEval = NO_EVAL;
     int32_t eval = NO_EVAL;
     if (!inCheck) {
-        staticEval = ttHit && hit.eval != NO_EVAL ? hit.eval : evaluator.evaluate(board);
+        staticEval = ttHit && hit.eval != NO_EVAL ? hit.eval : staticEvaluation(ply);
         eval = staticEval;
         if (ttHit && ((hit.bound == BOUND_LOWER && ttScore > eval) || (hit.bound == BOUND_UPPER && ttScore < eval) ||
                       hit.bound == BOUND_EXACT)) {
@@ -359,6 +362,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
                               std::min<int32_t>((eval - beta) / param::NmpEvalDivisor, param::NmpEvalMax);
             MoveBackup backup;
             board.doNullMove(backup);
+            accumulators.pushNull(ply + 1);
             stack[ply].move = EMPTY_MOVE;
             stack[ply].movedPiece = EMPTY;
             pushKey();

@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/move_list.h"
 #include "next/eval/evaluate.h"
+#include "next/nnue/accumulator.h"
 #include "next/search/history.h"
 #include "next/search/search_state.h"
 
@@ -20,6 +21,8 @@ constexpr int32_t INFINITE_SCORE = 32001;
 constexpr int32_t MATE_SCORE = 32000;
 constexpr int32_t MATE_BOUND = MATE_SCORE - 2 * MAX_PLY;
 constexpr int32_t NO_EVAL = -32002;
+
+static_assert(nnue::AccumulatorStack::SIZE > MAX_PLY + 1, "a net accumulator for every ply the search reaches");
 
 inline bool isMateScore(int32_t score) {
     return score >= MATE_BOUND || score <= -MATE_BOUND;
@@ -80,11 +83,17 @@ private:
     void pushKey() { keys[keyTop++] = board.key; }
     void popKey() { --keyTop; }
     bool makeMove(const Move& m, MoveBackup& backup, int32_t ply);
+    // The static evaluation of the position at this ply: the net's when one is in use.
+    int32_t staticEvaluation(int32_t ply) {
+        return net != nullptr ? accumulators.evaluate(ply, board) : evaluator.evaluate(board);
+    }
     void undo(const MoveBackup& backup);
 
     SearchState& state;
     Board board;
     Evaluator evaluator;
+    const nnue::Network* net = nullptr;  // chosen when a search starts; nullptr: hand-written
+    nnue::AccumulatorStack accumulators;
     HistoryTables history;
     std::unique_ptr<MoveList[]> lists;  // one per ply, the worker's own move storage
     Frame stack[MAX_PLY + 4];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "next/nnue/network.h"
 #include "next/search/params.h"
 #include "next/search/thread_pool.h"
 #include "next/tt/transposition_table.h"
@@ -36,6 +37,9 @@ std::string Option::describe() const {
         case BUTTON:
             text += "button";
             break;
+        case STRING:
+            text += "string default " + this->text;
+            break;
     }
     return text;
 }
@@ -51,6 +55,10 @@ Options::Options() {
         {"Ponder", Option::CHECK, 0, 0, 0, 1},
         {"UCI_LimitStrength", Option::CHECK, 0, 0, 0, 1},
         {"UCI_Elo", Option::SPIN, 3000, 3000, 1000, 3000},
+        // The network when there is one (the hand-written evaluation otherwise), and the file
+        // of another net; <default> is the one built in.
+        {"Use NNUE", Option::CHECK, nnue::embedded() != nullptr, nnue::embedded() != nullptr, 0, 1},
+        {"EvalFile", Option::STRING, 0, 0, 0, 0, std::string(nnue::DEFAULT_NET_NAME)},
         {"UCI_Chess960", Option::CHECK, 0, 0, 0, 1},
         {"UCI_ShowWDL", Option::CHECK, 0, 0, 0, 1},
     };

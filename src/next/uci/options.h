@@ -8,13 +8,14 @@
 namespace next {
 
 struct Option {
-    enum Kind { SPIN, CHECK, BUTTON };
+    enum Kind { SPIN, CHECK, BUTTON, STRING };
     std::string name;
     Kind kind;
     int64_t value;
     int64_t defaultValue;
     int64_t min;
     int64_t max;
+    std::string text = {};  // the value of a STRING option
 
     // The line of the "uci" reply.
     std::string describe() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/output.h"
+#include "next/nnue/network.h"
 #include "next/uci/inspect.h"
 #include "next/uci/perft.h"
 #include "next/search/params.h"
@@ -45,6 +46,8 @@ std::string positionProblem(const Board& board) {
 }
 
 UciEngine::UciEngine() {
+    // The evaluation is chosen per process; a new engine starts from the default one.
+    nnue::resetChoice();
     board.setStartPosition(castlingMode());
     gameKeys.assign(1, board.key);
 }
@@ -287,6 +290,11 @@ void UciEngine::applyOption(Option& option, const std::string& value, bool hasVa
         }
         return;
     }
+    if (option.kind == Option::STRING) {
+        // Scores of the old evaluation must not answer for the new one.
+        if (option.name == "EvalFile" && nnue::selectNet(value, option.text)) threads.table().clear();
+        return;
+    }
     int64_t v = 0;
     if (option.kind == Option::CHECK) {
         if (value == "true") {
@@ -316,6 +324,12 @@ void UciEngine::applyOption(Option& option, const std::string& value, bool hasVa
         }
     } else if (option.name == "Threads") {
         threads.setThreadCount(static_cast<int32_t>(v));
+    } else if (option.name == "Use NNUE") {
+        nnue::setEnabled(v != 0);
+        threads.table().clear();
+        if (v != 0 && nnue::active() == nullptr) {
+            Output::line("info string no net loaded: the hand-written evaluation stays in use");
+        }
     } else {
         param::set(option.name, static_cast<int32_t>(v));  // a search parameter of the tuning build
     }

@@ -1,0 +1,253 @@
+#include "next/nnue/network.h"
+
+#include "common/output.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <vector>
+
+#if defined(__AVX512BW__) || defined(__AVX2__) || defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace next::nnue {
+
+namespace {
+
+uint32_t readU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+int16_t readI16(const uint8_t* p) {
+    return static_cast<int16_t>(uint16_t(p[0] | p[1] << 8));
+}
+
+std::unique_ptr<Network> parseEmbedded() {
+    size_t size = 0;
+    const uint8_t* data = embeddedNetBytes(size);
+    if (size == 0) return nullptr;
+    std::string error;
+    return parse(data, size, error);
+}
+
+const Network* embeddedNet() {
+    static const std::unique_ptr<Network> net = parseEmbedded();
+    return net.get();
+}
+
+// A net loaded from a file replaces the previous one only between searches; the loaded nets
+// are kept so that a pointer taken by a worker never dangles.
+std::atomic<const Network*> activeNet{nullptr};
+std::atomic<bool> activeChosen{false};
+std::atomic<bool> netEnabled{embedded() != nullptr};
+
+std::vector<std::unique_ptr<Network>>& loadedNets() {
+    static std::vector<std::unique_ptr<Network>> nets;
+    return nets;
+}
+
+}  // namespace
+
+uint32_t checksum(const uint8_t* data, size_t size) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i) {
+        h ^= data[i];
+        h *= 16777619u;
+    }
+    return h;
+}
+
+std::unique_ptr<Network> parse(const uint8_t* data, size_t size, std::string& error) {
+    if (size < HEADER_BYTES || std::memcmp(data, FILE_MAGIC, sizeof(FILE_MAGIC)) != 0) {
+        error = "not a tarnwick-next net file";
+        return nullptr;
+    }
+    const uint32_t version = readU32(data + 8);
+    const uint32_t architecture = readU32(data + 12);
+    const uint32_t payload = readU32(data + 16);
+    const uint32_t sum = readU32(data + 20);
+    if (version != FILE_VERSION) {
+        error = "net file format " + std::to_string(version) + ", this engine reads " + std::to_string(FILE_VERSION);
+        return nullptr;
+    }
+    if (architecture != ARCHITECTURE) {
+        error = "net architecture " + std::to_string(architecture) + ", this engine computes " +
+                std::to_string(ARCHITECTURE);
+        return nullptr;
+    }
+    if (payload != PAYLOAD_BYTES || size - HEADER_BYTES != payload) {
+        error = "net file has " + std::to_string(size - HEADER_BYTES) + " bytes of weights, expected " +
+                std::to_string(PAYLOAD_BYTES);
+        return nullptr;
+    }
+    const uint8_t* p = data + HEADER_BYTES;
+    if (checksum(p, payload) != sum) {
+        error = "net file checksum does not match";
+        return nullptr;
+    }
+    auto net = std::make_unique<Network>();
+    for (int i = 0; i < HIDDEN; ++i, p += 2) net->featureBias[i] = readI16(p);
+    for (int f = 0; f < INPUTS; ++f) {
+        for (int i = 0; i < HIDDEN; ++i, p += 2) net->featureWeight[f][i] = readI16(p);
+    }
+    for (int b = 0; b < OUTPUT_BUCKETS; ++b) {
+        for (int i = 0; i < 2 * HIDDEN; ++i, p += 2) {
+            const int16_t w = readI16(p);
+            // The bound that keeps the output sum inside an int32.
+            if (w < -OUTPUT_WEIGHT_LIMIT || w > OUTPUT_WEIGHT_LIMIT) {
+                error = "net output weight out of range";
+                return nullptr;
+            }
+            net->outputWeight[b][i] = w;
+        }
+    }
+    for (int b = 0; b < OUTPUT_BUCKETS; ++b, p += 4) {
+        const int32_t bias = static_cast<int32_t>(readU32(p));
+        // Far beyond any trained bias; keeps the sum with it inside an int32 as well.
+        if (bias < -(1 << 28) || bias > (1 << 28)) {
+            error = "net output bias out of range";
+            return nullptr;
+        }
+        net->outputBias[b] = bias;
+    }
+    return net;
+}
+
+std::unique_ptr<Network> loadFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open net file " + path;
+        return nullptr;
+    }
+    // No net file is larger than a few megabytes; a longer one (or a device) is refused
+    // before it fills memory.
+    constexpr size_t LIMIT = HEADER_BYTES + PAYLOAD_BYTES;
+    std::vector<uint8_t> bytes;
+    bytes.resize(LIMIT + 1);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    if (bytes.size() > LIMIT) {
+        error = "net file " + path + " is longer than a net";
+        return nullptr;
+    }
+    auto net = parse(bytes.data(), bytes.size(), error);
+    if (!net) error = path + ": " + error;
+    return net;
+}
+
+const Network* embedded() {
+    return embeddedNet();
+}
+
+const Network* active() {
+    if (!activeChosen.load(std::memory_order_acquire)) return embeddedNet();
+    return activeNet.load(std::memory_order_acquire);
+}
+
+void setActive(std::unique_ptr<Network> net) {
+    static std::mutex* guard = new std::mutex;
+    std::lock_guard<std::mutex> lock(*guard);
+    loadedNets().push_back(std::move(net));
+    activeNet.store(loadedNets().back().get(), std::memory_order_release);
+    activeChosen.store(true, std::memory_order_release);
+}
+
+bool selectNet(const std::string& path, std::string& name) {
+    if (path.empty() || path == DEFAULT_NET_NAME) {
+        activeChosen.store(false, std::memory_order_release);
+        name = DEFAULT_NET_NAME;
+        if (embeddedNet() == nullptr) Output::line("info string this build has no built-in net");
+        return true;
+    }
+    std::string error;
+    std::unique_ptr<Network> net = loadFile(path, error);
+    if (!net) {
+        Output::line("info string EvalFile not loaded (" + error + "); the current net stays");
+        return false;
+    }
+    setActive(std::move(net));
+    name = path;
+    Output::line("info string EvalFile " + path + " loaded");
+    return true;
+}
+
+void resetChoice() {
+    activeChosen.store(false, std::memory_order_release);
+    netEnabled.store(embeddedNet() != nullptr, std::memory_order_relaxed);
+}
+
+bool enabled() {
+    return netEnabled.load(std::memory_order_relaxed) && active() != nullptr;
+}
+
+void setEnabled(bool on) {
+    netEnabled.store(on, std::memory_order_relaxed);
+}
+
+int32_t propagate(const Network& net, const int16_t* us, const int16_t* them, int bucket) {
+    const int16_t* w = net.outputWeight[bucket];
+    int32_t sum = 0;
+    for (int half = 0; half < 2; ++half) {
+        const int16_t* acc = half == 0 ? us : them;
+        const int16_t* wh = w + half * HIDDEN;
+#if defined(__AVX512BW__)
+        const __m512i zero = _mm512_setzero_si512();
+        const __m512i top = _mm512_set1_epi16(static_cast<int16_t>(QA));
+        __m512i s = _mm512_setzero_si512();
+        for (int i = 0; i < HIDDEN; i += 32) {
+            __m512i c = _mm512_loadu_si512(reinterpret_cast<const void*>(acc + i));
+            c = _mm512_min_epi16(_mm512_max_epi16(c, zero), top);
+            const __m512i cw = _mm512_mullo_epi16(c, _mm512_loadu_si512(reinterpret_cast<const void*>(wh + i)));
+            s = _mm512_add_epi32(s, _mm512_madd_epi16(cw, c));
+        }
+        // Through memory: GCC 12's 512-bit reductions and casts warn of an uninitialised value.
+        alignas(64) int32_t lanes[16];
+        _mm512_store_si512(reinterpret_cast<void*>(lanes), s);
+        for (int32_t lane : lanes) sum += lane;
+#elif defined(__AVX2__)
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i top = _mm256_set1_epi16(static_cast<int16_t>(QA));
+        __m256i s = _mm256_setzero_si256();
+        for (int i = 0; i < HIDDEN; i += 16) {
+            __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + i));
+            c = _mm256_min_epi16(_mm256_max_epi16(c, zero), top);
+            const __m256i cw = _mm256_mullo_epi16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wh + i)));
+            s = _mm256_add_epi32(s, _mm256_madd_epi16(cw, c));
+        }
+        __m128i r = _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+        r = _mm_add_epi32(r, _mm_shuffle_epi32(r, 0x4E));
+        r = _mm_add_epi32(r, _mm_shuffle_epi32(r, 0xB1));
+        sum += _mm_cvtsi128_si32(r);
+#elif defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i top = _mm_set1_epi16(static_cast<int16_t>(QA));
+        __m128i s = _mm_setzero_si128();
+        for (int i = 0; i < HIDDEN; i += 8) {
+            __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i));
+            c = _mm_min_epi16(_mm_max_epi16(c, zero), top);
+            const __m128i cw = _mm_mullo_epi16(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(wh + i)));
+            s = _mm_add_epi32(s, _mm_madd_epi16(cw, c));
+        }
+        s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+        s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+        sum += _mm_cvtsi128_si32(s);
+#else
+        for (int i = 0; i < HIDDEN; ++i) {
+            const int32_t c = std::clamp<int32_t>(acc[i], 0, QA);
+            // As the vector code: the product with the weight is kept in 16 bits (exact for
+            // the weights the loader accepts), then multiplied by the clipped value again.
+            const int16_t cw = static_cast<int16_t>(c * wh[i]);
+            sum += int32_t(cw) * c;
+        }
+#endif
+    }
+    const int64_t out = int64_t(sum / QA) + net.outputBias[bucket];
+    const int64_t cp = out * SCALE / (int64_t(QA) * QB);
+    return static_cast<int32_t>(std::clamp<int64_t>(cp, -EVAL_LIMIT, EVAL_LIMIT));
+}
+
+}  // namespace next::nnue

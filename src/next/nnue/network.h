@@ -1,0 +1,109 @@
+// tarnwick-next's evaluation network: 768 piece-square inputs seen from each side, one shared
+// first layer of HIDDEN units kept up to date move by move (the accumulator), a squared clipped
+// ReLU, and one output neuron per material bucket. Every number the engine computes is an
+// integer, so every build (plain, SSE2, AVX2, AVX-512, 32-bit) gives the same score.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "board/types.h"
+
+#ifndef TARNWICK_NNUE_HIDDEN
+#define TARNWICK_NNUE_HIDDEN 128
+#endif
+
+namespace next::nnue {
+
+inline constexpr int INPUTS = 768;
+inline constexpr int HIDDEN = TARNWICK_NNUE_HIDDEN;
+inline constexpr int OUTPUT_BUCKETS = 8;
+// Quantisation: first-layer values are units of 1/QA, clipped to [0, QA] and squared; output
+// weights are units of 1/QB, at most OUTPUT_WEIGHT_LIMIT in size (the loader refuses larger
+// ones). Then QA * OUTPUT_WEIGHT_LIMIT fits an int16 and the sum of 2 * 256 products QA * QA *
+// OUTPUT_WEIGHT_LIMIT fits an int32, so no step of the output can overflow for H <= 256.
+inline constexpr int32_t QA = 127;
+inline constexpr int32_t QB = 128;
+inline constexpr int32_t OUTPUT_WEIGHT_LIMIT = 255;
+// The net's output times SCALE is the evaluation in centipawns.
+inline constexpr int32_t SCALE = 400;
+// The evaluation never reaches the mate scores.
+inline constexpr int32_t EVAL_LIMIT = 12000;
+
+static_assert(HIDDEN % 64 == 0 && HIDDEN <= 256, "the output sum is proven not to overflow up to 256 units");
+static_assert(QA * OUTPUT_WEIGHT_LIMIT <= 32767);
+static_assert(int64_t(2 * 256) * QA * QA * OUTPUT_WEIGHT_LIMIT < (int64_t(1) << 31));
+
+// Layout of the file: "TWNKNNUE", u32 format version, u32 architecture id, u32 payload size,
+// u32 FNV-1a checksum of the payload, then the payload (little-endian): int16 feature biases
+// [HIDDEN], int16 feature weights [INPUTS][HIDDEN], int16 output weights [OUTPUT_BUCKETS][2 *
+// HIDDEN] (the side to move's half first), int32 output biases [OUTPUT_BUCKETS].
+inline constexpr char FILE_MAGIC[8] = {'T', 'W', 'N', 'K', 'N', 'N', 'U', 'E'};
+inline constexpr uint32_t FILE_VERSION = 1;
+inline constexpr size_t HEADER_BYTES = 24;
+// Layout 1 (768 inputs, shared first layer, squared clipped ReLU, 8 output buckets by men on
+// the board) in the high half, the hidden width in the low half.
+inline constexpr uint32_t architectureId(uint32_t hidden) { return 0x00010000u | hidden; }
+inline constexpr uint32_t ARCHITECTURE = architectureId(HIDDEN);
+inline constexpr size_t PAYLOAD_BYTES =
+    2 * HIDDEN + 2 * INPUTS * HIDDEN + 2 * OUTPUT_BUCKETS * 2 * HIDDEN + 4 * OUTPUT_BUCKETS;
+
+uint32_t checksum(const uint8_t* data, size_t size);
+
+struct Network {
+    alignas(64) int16_t featureBias[HIDDEN];
+    alignas(64) int16_t featureWeight[INPUTS][HIDDEN];
+    alignas(64) int16_t outputWeight[OUTPUT_BUCKETS][2 * HIDDEN];
+    int32_t outputBias[OUTPUT_BUCKETS];
+};
+
+// Reads a net from the bytes of a file. Returns nullptr and says why in `error` when the bytes
+// are not a whole, undamaged net of this engine's architecture.
+std::unique_ptr<Network> parse(const uint8_t* data, size_t size, std::string& error);
+std::unique_ptr<Network> loadFile(const std::string& path, std::string& error);
+
+// The index of a man in the inputs seen from `perspective`: own men first, then the other
+// side's, each by type and square, the square mirrored by rank for Black so that both sides
+// see their own men from the first rank.
+inline int featureIndex(PieceColor perspective, Piece piece, Square square) {
+    const int colour = piece >= BLACK_PAWN ? 1 : 0;
+    const int type = piece - 6 * colour;
+    const int relativeSquare = perspective == WHITE ? square : (square ^ 56);
+    return (colour != perspective ? 384 : 0) + type * 64 + relativeSquare;
+}
+
+// Output bucket by the number of men on the board (2 to 32).
+inline int outputBucket(int men) {
+    const int b = (men - 2) / 4;
+    return b < 0 ? 0 : (b >= OUTPUT_BUCKETS ? OUTPUT_BUCKETS - 1 : b);
+}
+
+// The output for two accumulators (side to move first), in centipawns from the side to move.
+int32_t propagate(const Network& net, const int16_t* us, const int16_t* them, int bucket);
+
+// The bytes of the net file compiled into the executable (size 0 when the build has none).
+const uint8_t* embeddedNetBytes(size_t& size);
+
+// The EvalFile value that names the built-in net.
+inline constexpr const char* DEFAULT_NET_NAME = "<default>";
+
+// The net compiled into the engine, or nullptr when the build has none.
+const Network* embedded();
+
+// The net evaluations use: the embedded one until another is loaded. Changed only between
+// searches.
+const Network* active();
+void setActive(std::unique_ptr<Network> net);
+// The EvalFile option: loads the named file (DEFAULT_NET_NAME or nothing: the built-in net) and
+// makes it the active net, writing `name` on success. A file that is not a whole net of this
+// architecture is reported in an info string and the current net stays.
+bool selectNet(const std::string& path, std::string& name);
+// Back to the built-in net and the default choice of evaluation, as a new engine starts.
+void resetChoice();
+// Whether the search evaluates with the net (and not with the hand-written evaluation).
+bool enabled();
+void setEnabled(bool on);
+
+}  // namespace next::nnue

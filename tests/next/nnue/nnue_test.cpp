@@ -1,0 +1,252 @@
+// The evaluation network in the engine: the loader refuses every damaged file, the vector
+// output equals a plain integer reference, the move-by-move accumulators equal fresh ones, and
+// the UCI options load and keep nets.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "board/move_list.h"
+#include "next/next_test_util.h"
+#include "next/nnue/accumulator.h"
+#include "next/nnue/network.h"
+#include "nnue/net_fixture.h"
+
+namespace nnue_test {
+namespace {
+
+TEST(NnueLoader, AcceptsAWholeNetAndRefusesEveryDamagedOne) {
+    const std::vector<uint8_t> good = randomNetBytes(1);
+    std::string error;
+    ASSERT_NE(parse(good.data(), good.size(), error), nullptr) << error;
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}});
+    cases.push_back({"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 20)});
+    cases.push_back({"payload cut", std::vector<uint8_t>(good.begin(), good.end() - 1)});
+    {
+        std::vector<uint8_t> b = good;
+        b.push_back(0);
+        cases.push_back({"a byte too many", b});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        b[0] = 'X';
+        cases.push_back({"magic", b});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        putU32(b, 8, FILE_VERSION + 1);
+        cases.push_back({"version", b});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        putU32(b, 12, architectureId(HIDDEN == 256 ? 128 : 256));
+        cases.push_back({"architecture", b});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        b[HEADER_BYTES + 1000] ^= 0x10;
+        cases.push_back({"flipped weight bit (checksum)", b});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        putU32(b, 16, static_cast<uint32_t>(PAYLOAD_BYTES + 2));
+        cases.push_back({"payload size field", b});
+    }
+    {
+        // An output weight beyond the bound that keeps the sums exact, with a valid checksum.
+        std::vector<uint8_t> b = good;
+        const size_t at = HEADER_BYTES + 2 * HIDDEN + 2 * INPUTS * HIDDEN + 10;
+        const int tooLarge = OUTPUT_WEIGHT_LIMIT + 1;
+        b[at] = static_cast<uint8_t>(tooLarge & 0xFF);
+        b[at + 1] = static_cast<uint8_t>(tooLarge >> 8);
+        seal(b);
+        cases.push_back({"output weight too large", b});
+    }
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(parse(c.bytes.data(), c.bytes.size(), why), nullptr) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+    }
+    std::string why;
+    EXPECT_EQ(loadFile(::testing::TempDir() + "no-such-net.nnue", why), nullptr);
+    EXPECT_NE(why.find("cannot open"), std::string::npos) << why;
+}
+
+// The output layer written out in 64-bit arithmetic, with no vectors and no tricks.
+int64_t referenceOutput(const Network& net, const int16_t* us, const int16_t* them, int bucket) {
+    int64_t sum = 0;
+    for (int i = 0; i < 2 * HIDDEN; ++i) {
+        const int64_t v = i < HIDDEN ? us[i] : them[i - HIDDEN];
+        const int64_t c = v < 0 ? 0 : (v > QA ? QA : v);
+        sum += c * c * net.outputWeight[bucket][i];
+    }
+    const int64_t out = sum / QA + net.outputBias[bucket];
+    const int64_t cp = out * SCALE / (int64_t(QA) * QB);
+    return cp < -EVAL_LIMIT ? -EVAL_LIMIT : (cp > EVAL_LIMIT ? EVAL_LIMIT : cp);
+}
+
+TEST(NnueOutput, VectorCodeEqualsThePlainSumAtTheExtremes) {
+    const std::vector<uint8_t> bytes = randomNetBytes(2);
+    std::string error;
+    auto net = parse(bytes.data(), bytes.size(), error);
+    ASSERT_NE(net, nullptr);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> any(-32768, 32767);
+    std::uniform_int_distribution<int> near(-40, QA + 40);
+    Accumulator acc;
+    for (int round = 0; round < 200; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            for (int i = 0; i < HIDDEN; ++i) {
+                acc.values[side][i] = static_cast<int16_t>(round % 2 ? any(rng) : near(rng));
+            }
+        }
+        // The largest sum the loader allows: every unit at QA with the same sign of weight.
+        if (round == 0) {
+            for (int i = 0; i < 2 * HIDDEN; ++i) net->outputWeight[3][i] = OUTPUT_WEIGHT_LIMIT;
+            for (int side = 0; side < 2; ++side) std::fill_n(acc.values[side], HIDDEN, int16_t(QA));
+        }
+        for (int bucket = 0; bucket < OUTPUT_BUCKETS; ++bucket) {
+            EXPECT_EQ(propagate(*net, acc.values[0], acc.values[1], bucket),
+                      referenceOutput(*net, acc.values[0], acc.values[1], bucket))
+                << "round " << round << " bucket " << bucket;
+        }
+    }
+}
+
+TEST(NnueFeatures, MirrorTheBoardForBlackAndPutOwnMenFirst) {
+    EXPECT_EQ(featureIndex(WHITE, WHITE_PAWN, A2), 8);
+    EXPECT_EQ(featureIndex(BLACK, BLACK_PAWN, A7), 8);
+    EXPECT_EQ(featureIndex(WHITE, BLACK_KING, E8), 384 + 5 * 64 + E8);
+    EXPECT_EQ(featureIndex(BLACK, WHITE_KING, E1), 384 + 5 * 64 + E8);
+    EXPECT_EQ(featureIndex(BLACK, BLACK_QUEEN, D8), 4 * 64 + D1);
+    EXPECT_EQ(outputBucket(32), 7);
+    EXPECT_EQ(outputBucket(2), 0);
+    EXPECT_EQ(outputBucket(6), 1);
+}
+
+// Random games through the stack as the search drives it: a move or a null move makes the
+// next ply, a take-back returns to an earlier one; at every ply the lazily updated sums equal
+// sums made from nothing. The positions start with castling, en passant and promotions at hand.
+TEST(NnueAccumulator, MoveByMoveSumsEqualFreshOnesAfterMovesNullMovesAndTakeBacks) {
+    const std::vector<uint8_t> bytes = randomNetBytes(3);
+    std::string error;
+    auto net = parse(bytes.data(), bytes.size(), error);
+    ASSERT_NE(net, nullptr);
+    auto stack = std::make_unique<AccumulatorStack>();
+    const char* fens[] = {
+        "r3k2r/pPppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPpP/R3K2R w KQkq - 0 1",
+        "r3k2r/8/8/2pP4/8/8/6p1/R3K2R w KQkq c6 0 1",
+        START_POSITION_FEN,
+        "8/2P5/8/8/8/8/5p2/K6k b - - 0 1",
+    };
+    std::mt19937 rng(11);
+    int checked = 0;
+    for (const char* fen : fens) {
+        for (int game = 0; game < 20; ++game) {
+            Board board;
+            board.loadFromFen(fen);
+            stack->reset(*net, board);
+            struct Made {
+                MoveBackup backup;
+                bool null;
+            };
+            std::vector<Made> line;
+            for (int step = 0; step < 60; ++step) {
+                const int ply = static_cast<int>(line.size());
+                const bool back = !line.empty() && rng() % 4 == 0;
+                if (back) {
+                    const int count = 1 + static_cast<int>(rng() % line.size());
+                    for (int k = 0; k < count; ++k) {
+                        if (line.back().null) {
+                            board.undoNullMove(line.back().backup);
+                        } else {
+                            board.undoMove(line.back().backup);
+                        }
+                        line.pop_back();
+                    }
+                } else if (ply + 1 < AccumulatorStack::SIZE) {
+                    const bool inCheck = board.isAttacked(board.sideToMove, KING);
+                    if (!inCheck && rng() % 8 == 0) {
+                        Made m{};
+                        m.null = true;
+                        board.doNullMove(m.backup);
+                        stack->pushNull(ply + 1);
+                        line.push_back(m);
+                    } else {
+                        MoveIterator moves;
+                        board.generateCaptures(moves, board.sideToMove);
+                        board.generateNonCaptures(moves, board.sideToMove);
+                        std::vector<Move> legal;
+                        LegalityInfo info;
+                        board.prepareLegality(info);
+                        while (const Move* mv = moves.next()) {
+                            if (board.isLegal(*mv, info)) legal.push_back(*mv);
+                        }
+                        if (legal.empty()) continue;
+                        Made m{};
+                        m.null = false;
+                        board.doMove(legal[rng() % legal.size()], m.backup);
+                        stack->pushMove(ply + 1, board, m.backup);
+                        line.push_back(m);
+                    }
+                }
+                // Not every ply is looked at, as in a search.
+                if (rng() % 3 == 0) continue;
+                const int now = static_cast<int>(line.size());
+                Accumulator fresh;
+                refresh(*net, board, fresh);
+                const Accumulator& kept = stack->at(now, board);
+                ASSERT_EQ(0, std::memcmp(&fresh.values, &kept.values, sizeof(fresh.values)))
+                    << fen << " game " << game << " step " << step;
+                ASSERT_EQ(stack->evaluate(now, board), evaluateFresh(*net, board));
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+TEST(NnueOptions, EvalFileLoadsANetAndKeepsTheCurrentOneOnABadFile) {
+    using namespace next_test;
+    const std::string good = writeTemp("good.nnue", randomNetBytes(4, 60));
+    std::vector<uint8_t> damaged = randomNetBytes(4, 60);
+    damaged[HEADER_BYTES + 77] ^= 1;
+    const std::string bad = writeTemp("bad.nnue", damaged);
+    const std::string cut = writeTemp("cut.nnue", std::vector<uint8_t>(damaged.begin(), damaged.begin() + 5000));
+
+    NextEngine engine;
+    ASSERT_TRUE(engine.ready);
+    // The table is cleared first, so that no score of an earlier search answers.
+    const auto scoreOf = [&]() {
+        engine.send("setoption name Clear Hash");
+        const std::vector<std::string> lines = engine.search("position startpos moves e2e4", "go depth 1");
+        for (const std::string& l : lines) {
+            const size_t at = l.find(" score cp ");
+            if (at != std::string::npos) return std::stoi(l.substr(at + 10));
+        }
+        ADD_FAILURE() << "no score";
+        return 0;
+    };
+    engine.send("setoption name Use NNUE value false");
+    const int handWritten = scoreOf();
+    engine.send("setoption name EvalFile value " + good);
+    engine.send("setoption name Use NNUE value true");
+    const int netScore = scoreOf();
+    EXPECT_EQ(countLines(engine.lines(), "info string EvalFile " + good + " loaded"), 1);
+    for (const std::string& file : {bad, cut, ::testing::TempDir() + "missing.nnue"}) {
+        engine.send("setoption name EvalFile value " + file);
+        EXPECT_EQ(scoreOf(), netScore) << file;
+    }
+    EXPECT_EQ(countLines(engine.lines(), "info string EvalFile not loaded ("), 3);
+    EXPECT_NE(netScore, handWritten);
+    engine.send("setoption name Use NNUE value false");
+    EXPECT_EQ(scoreOf(), handWritten);
+}
+
+}  // namespace
+}  // namespace nnue_test

@@ -1,0 +1,121 @@
+"""The trainer against the engine: a tiny net trained on a tiny shard this test writes must
+evaluate every position exactly as the engine's integer code does, on the same features."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+
+sys.path.insert(0, os.environ.get("NNUE_TRAINER", os.path.join(os.path.dirname(__file__), "../../../tools/next/trainer")))
+import nnue  # noqa: E402
+import train  # noqa: E402
+
+PROBE = os.environ.get("NNUE_PROBE", "")
+HIDDEN = int(os.environ.get("NNUE_HIDDEN", "128"))
+
+# Openings, middlegames with both sides castled or not, promotions near, bare endings, and
+# Black to move in mirrored positions, so that both views and all buckets are used.
+FENS = [
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r3k2r/pPppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBP1P/R3K2R b KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "8/8/8/8/8/8/6k1/4K2R w K - 0 1",
+    "8/8/8/4k3/8/8/8/4K3 w - - 0 1",
+    "8/2P5/8/8/8/8/5p2/K6k b - - 0 1",
+    "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
+    "2kr3r/ppp2ppp/2n5/2b1q3/4n3/2N1B3/PPP1BPPP/R2QK2R w KQ - 0 12",
+    "6k1/5ppp/8/8/8/8/5PPP/3Q2K1 b - - 0 40",
+]
+
+
+class TrainerMatchesEngine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        rng = np.random.default_rng(5)
+        recs = [nnue.record_from_fen(f, score=int(rng.integers(-600, 600)), result=int(rng.integers(0, 3)))
+                for f in FENS * 8]
+        cls.shard = os.path.join(cls.dir.name, "tiny.shard")
+        nnue.write_shard(cls.shard, np.array(recs, dtype=nnue.RECORD_DTYPE))
+        cls.net_path = os.path.join(cls.dir.name, "tiny.nnue")
+        # Stronger first-layer weights than a fresh start, so that many units leave [0, 1] and
+        # the clipping is part of what is compared.
+        cls.float_net, cls.qnet = train.main([cls.shard, "--out", cls.net_path, "--hidden", str(HIDDEN),
+                                              "--steps", "12", "--batch", "32", "--lr", "0.01", "--threads", "2",
+                                              "--holdout", "0", "--checkpoint-every", "0"])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dir.cleanup()
+
+    def probe(self, net_path, fens):
+        out = subprocess.run([PROBE, net_path], input="\n".join(fens) + "\n", capture_output=True, text=True,
+                             timeout=120)
+        return out
+
+    def test_shard_round_trip_and_training_moved_the_weights(self):
+        recs = nnue.read_shard(self.shard)
+        self.assertEqual(len(recs), len(FENS) * 8)
+        self.assertEqual(os.path.getsize(self.shard), 16 + 32 * len(recs))
+        again = nnue.QuantisedNet.read(self.net_path)
+        self.assertEqual(again.hidden, HIDDEN)
+        self.assertTrue(np.array_equal(again.ft_weight, self.qnet.ft_weight))
+        self.assertTrue(np.array_equal(again.out_bias, self.qnet.out_bias))
+        self.assertGreater(np.abs(self.qnet.out_bias).max(), 0)
+
+    @unittest.skipUnless(PROBE, "NNUE_PROBE names the engine's probe")
+    def test_engine_evaluation_equals_quantised_forward_pass_and_features_agree(self):
+        out = self.probe(self.net_path, FENS)
+        self.assertEqual(out.returncode, 0, out.stderr + out.stdout)
+        lines = out.stdout.strip().split("\n")
+        self.assertEqual(len(lines), len(FENS))
+        recs = np.array([nnue.record_from_fen(f) for f in FENS], dtype=nnue.RECORD_DTYPE)
+        expected = nnue.forward_quantised(self.qnet, recs)
+        self.assertGreater(len(set(expected.tolist())), len(FENS) // 2, "the evaluations should differ")
+        for fen, line, want in zip(FENS, lines, expected):
+            parts = line.split("|")
+            self.assertEqual(int(parts[0]), int(want), fen)
+            white, black = nnue.features_of_fen(fen)
+            self.assertEqual([int(x) for x in parts[1].split()], white, fen)
+            self.assertEqual([int(x) for x in parts[2].split()], black, fen)
+
+    def test_quantised_net_follows_the_float_net(self):
+        import torch
+        recs = np.array([nnue.record_from_fen(f) for f in FENS], dtype=nnue.RECORD_DTYPE)
+        us, them, offsets, _, bucket, _ = nnue.decode(recs)
+        with torch.no_grad():
+            y = self.float_net(torch.from_numpy(us), torch.from_numpy(them), torch.from_numpy(offsets),
+                               torch.from_numpy(bucket)).numpy() * nnue.SCALE
+        got = nnue.forward_quantised(self.qnet, recs)
+        want = np.clip(y, -nnue.EVAL_LIMIT, nnue.EVAL_LIMIT)
+        # Rounding each weight to its integer unit moves the score by a few per cent at most.
+        self.assertTrue(np.all(np.abs(got - want) <= 10 + 0.03 * np.abs(want)), (got, want))
+
+    @unittest.skipUnless(PROBE, "NNUE_PROBE names the engine's probe")
+    def test_engine_refuses_damaged_and_foreign_files(self):
+        with open(self.net_path, "rb") as f:
+            data = f.read()
+        with open(self.shard, "rb") as f:
+            shard = f.read()
+        bad = {
+            "flipped": data[:500] + bytes([data[500] ^ 1]) + data[501:],
+            "cut": data[:-3],
+            "other width": data[:12] + nnue.architecture_id(HIDDEN // 2).to_bytes(4, "little") + data[16:],
+            "shard": shard,
+        }
+        for what, content in bad.items():
+            path = os.path.join(self.dir.name, "bad.nnue")
+            with open(path, "wb") as f:
+                f.write(content)
+            out = self.probe(path, FENS[:1])
+            self.assertEqual(out.returncode, 1, what)
+            self.assertTrue(out.stdout.startswith("refused"), what)
+
+
+if __name__ == "__main__":
+    unittest.main()
