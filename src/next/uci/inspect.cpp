@@ -7,6 +7,8 @@
 #include "common/output.h"
 #include "next/board/attacks.h"
 #include "next/eval/evaluate.h"
+#include "next/nnue/accumulator.h"
+#include "next/nnue/network.h"
 
 namespace next {
 
@@ -105,12 +107,31 @@ void printEvaluation(const Board& board) {
     Output::line(" -------------+--------------+-------");
     if (trace.deadDraw) Output::line("Dead-drawn material: the evaluation is 0 whatever the terms");
     Output::line("Hand-written evaluation: " + pawns(white) + " (White's side)");
-    // NETWORK: the network's output line ("Network evaluation: ...", White's side) is written
-    // here once the network of src/next/nnue/ evaluates positions.
-    Evaluator evaluator;
-    const int32_t score = evaluator.evaluate(board);
+    // The net's line is there whichever evaluation is chosen, so the two can be compared.
+    const nnue::Network* net = nnue::active();
+    int32_t netScore = 0;
+    if (net != nullptr) {
+        netScore = nnue::evaluateFresh(*net, board);
+        Output::line("Network evaluation: " + pawns(board.sideToMove == WHITE ? netScore : -netScore) +
+                     " (White's side)");
+    } else {
+        Output::line("Network evaluation: none (no network loaded)");
+    }
+    // What the search stands on: the net when it is on and loaded, otherwise the hand-written one.
+    const bool byNet = nnue::enabled() && net != nullptr;
+    int32_t score = netScore;
+    if (!byNet) {
+        Evaluator evaluator;
+        score = evaluator.evaluate(board);
+    }
+    // The search never evaluates a position that is drawn by rule: it scores it 0 first.
+    if (isInsufficientMaterial(board)) {
+        Output::line("Drawn by insufficient material: the search scores it 0");
+        score = 0;
+    }
     Output::line("Final evaluation: " + pawns(board.sideToMove == WHITE ? score : -score) + " (White's side), " +
-                 std::to_string(score) + " cp for the side to move");
+                 std::to_string(score) + " cp for the side to move, by the " +
+                 (byNet ? "network" : "hand-written evaluation"));
 }
 
 }  // namespace next

@@ -219,6 +219,12 @@ TEST(NextCommands, EvalListsTheTermsAndTheFinalScore) {
         EXPECT_EQ(countLines(start, std::string(13 - std::string(term).size(), ' ') + term + " | "), 1) << term;
     }
     EXPECT_EQ(countLines(start, "Hand-written evaluation: "), 1);
+    EXPECT_EQ(countLines(start, "Network evaluation: "), 1);
+    EXPECT_NE(lastOf(start, "Final evaluation: ").find("by the network"), std::string::npos);
+    engine.send("setoption name Use NNUE value false");
+    const std::vector<std::string> handOnly = evalOf("position startpos");
+    EXPECT_NE(lastOf(handOnly, "Final evaluation: ").find("by the hand-written evaluation"), std::string::npos);
+    engine.send("setoption name Use NNUE value true");
     const std::string material = lastOf(start, "     Material | ");
     EXPECT_EQ(material, "     Material | +0.00  +0.00 | +0.00");
 
