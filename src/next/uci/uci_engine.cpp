@@ -4,7 +4,7 @@
 
 #include "common/output.h"
 #include "next/nnue/network.h"
-#include "next/uci/inspect.h"
+#include "next/uci/position_report.h"
 #include "next/uci/perft.h"
 #include "next/search/params.h"
 #include "next/uci/tokens.h"

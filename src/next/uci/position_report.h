@@ -12,7 +12,7 @@ namespace next {
 void printPosition(const Board& board, int32_t fullMoveNumber);
 
 // "eval": the hand-written evaluation's terms by group (middlegame, endgame and tapered value,
-// White's side, in pawns) and the final static score.
+// White's side, in pawns), the network's output and the final static score.
 void printEvaluation(const Board& board);
 
 }  // namespace next

@@ -1,4 +1,4 @@
-#include "next/uci/inspect.h"
+#include "next/uci/position_report.h"
 
 #include <cstdio>
 #include <cstring>
