@@ -10,6 +10,19 @@ namespace {
 // A capture the exchange found losing, waiting in the noisy part of the list for the last stage.
 constexpr int32_t LOSING_MARK = -1;
 
+// Swaps the first highest-scored move of [from, end) to from and returns it: one step of the
+// selection that both scored stages hand out their moves by.
+inline Move bringBestForward(MoveList& list, uint64_t from, uint64_t end) {
+    uint64_t best = from;
+    for (uint64_t i = from + 1; i < end; ++i) {
+        if (list.moves[i].score > list.moves[best].score) best = i;
+    }
+    const Move m = list.moves[best];
+    list.moves[best] = list.moves[from];
+    list.moves[from] = m;
+    return m;
+}
+
 inline int32_t captureOrder(const Board& board, const Move& m) {
     const Piece victim = board.squares[m.to];
     const int32_t victimValue = victim == EMPTY ? PIECE_VALUE[PAWN] : PIECE_VALUE[pieceType[victim]];
@@ -200,13 +213,7 @@ bool MovePicker::next(PickedMove& out) {
                 break;
             case STAGE_GOOD_NOISY:
                 while (current < noisyEnd) {
-                    uint64_t best = current;
-                    for (uint64_t i = current + 1; i < noisyEnd; ++i) {
-                        if (list.moves[i].score > list.moves[best].score) best = i;
-                    }
-                    const Move m = list.moves[best];
-                    list.moves[best] = list.moves[current];
-                    list.moves[current] = m;
+                    const Move m = bringBestForward(list, current, noisyEnd);
                     if (seeAtLeast(board, m, 0)) {
                         ++current;
                         out = PickedMove{m, MoveCategory::GOOD_NOISY, 0};
@@ -246,13 +253,7 @@ bool MovePicker::next(PickedMove& out) {
             }
             case STAGE_QUIET:
                 if (current < quietEnd) {
-                    uint64_t best = current;
-                    for (uint64_t i = current + 1; i < quietEnd; ++i) {
-                        if (list.moves[i].score > list.moves[best].score) best = i;
-                    }
-                    const Move m = list.moves[best];
-                    list.moves[best] = list.moves[current];
-                    list.moves[current++] = m;
+                    const Move m = bringBestForward(list, current++, quietEnd);
                     out = PickedMove{m, MoveCategory::QUIET, m.score};
                     return true;
                 }
