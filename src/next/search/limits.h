@@ -17,6 +17,10 @@ struct SearchLimits {
     int64_t moveTime = -1;
     int32_t depth = 0;   // 0: no depth limit
     uint64_t nodes = 0;  // 0: no node limit
+    // No new iteration once this many nodes are spent (0: none); the data generator's limit,
+    // so every move ends on a finished iteration and the hard limit above only guards the rare
+    // iteration that explodes.
+    uint64_t softNodes = 0;
     int32_t mate = 0;    // 0: no mate search
     bool infinite = false;
     bool ponder = false;

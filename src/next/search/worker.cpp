@@ -617,6 +617,7 @@ void Worker::iterativeDeepening() {
         if (!state.silent) reportIteration(depth, lines, -INFINITE_SCORE, INFINITE_SCORE);
 
         const int32_t bestScore = rootMoves[0].score;
+        if (state.limits.softNodes > 0 && state.totalNodes() >= state.limits.softNodes) break;
         if (state.limits.mate > 0 && bestScore >= MATE_BOUND &&
             (MATE_SCORE - bestScore + 1) / 2 <= state.limits.mate) {
             break;

@@ -39,6 +39,7 @@ struct Settings {
     bool seedGiven = false;
     int64_t games = 0;
     uint64_t nodes = 2000;
+    uint64_t softNodes = 0;  // 0: the hard limit alone
     int threads = 1;
     int randomPlies = 8;
     int hashMb = 4;
@@ -119,6 +120,7 @@ private:
     next::SearchResult search(const Board& board, const std::vector<uint64_t>& keys) {
         next::SearchLimits limits;
         limits.nodes = settings.nodes;
+        limits.softNodes = settings.softNodes;
         next::SearchSettings searchSettings;
         pool.start(board, keys, limits, searchSettings, true);
         pool.wait();
@@ -271,11 +273,13 @@ void removeTemporaryOnSignals(const std::string& path) {
 int usage(const std::string& problem) {
     if (!problem.empty()) std::fprintf(stderr, "next_datagen: %s\n", problem.c_str());
     std::fprintf(stderr,
-                 "usage: next_datagen --seed S --games N --out FILE [--nodes K] [--threads T]\n"
-                 "                    [--random-plies P] [--hash MB] [--max-plies N] [--quiet]\n"
+                 "usage: next_datagen --seed S --games N --out FILE [--nodes K] [--soft-nodes S]\n"
+                 "                    [--threads T] [--random-plies P] [--hash MB] [--max-plies N] [--quiet]\n"
                  "  Plays N self-play games of tarnwick-next at K nodes per move (default 2000) on T\n"
-                 "  threads (default 1) and writes their quiet positions as one shard to FILE, which\n"
-                 "  must not exist. Game g opens with P (default 8) or P + 1 random plies drawn from\n"
+                 "  threads (default 1); with --soft-nodes, no iteration starts once S nodes are\n"
+                 "  spent and K is only the hard cap. Writes the games' quiet positions as one shard\n"
+                 "  to FILE, which must not exist. Game g opens with P (default 8) or P + 1 random\n"
+                 "  plies drawn from\n"
                  "  (S, g); the hash is per thread (default 4 MB); a game is a draw after N plies\n"
                  "  (default 400) past the opening.\n");
     return 2;
@@ -329,6 +333,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--nodes") {
             if (!number(1, 1000000000)) return 2;
             s.nodes = n;
+        } else if (arg == "--soft-nodes") {
+            if (!number(1, 1000000000)) return 2;
+            s.softNodes = n;
         } else if (arg == "--threads") {
             if (!number(1, 256)) return 2;
             s.threads = static_cast<int>(n);
