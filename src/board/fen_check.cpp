@@ -35,6 +35,10 @@ std::vector<std::string> fieldsOf(const std::string& text) {
     return fields;
 }
 
+std::string count(int n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 bool allDigits(const std::string& text) {
     if (text.empty()) return false;
     for (const char c : text) {
@@ -47,12 +51,12 @@ std::string placementProblem(const std::string& placement) {
     int ranks = 0;
     for (const char c : placement) ranks += c == '/';
     ++ranks;
-    if (ranks != 8) return "the piece placement has " + std::to_string(ranks) + " ranks, not 8";
+    if (ranks != 8) return "the piece placement has " + count(ranks, "rank") + ", not 8";
     int rank = 8;  // the placement starts with the eighth rank
     int files = 0;
     for (const char c : placement) {
         if (c == '/') {
-            if (files != 8) return "rank " + std::to_string(rank) + " has " + std::to_string(files) + " files, not 8";
+            if (files != 8) return "rank " + std::to_string(rank) + " has " + count(files, "file") + ", not 8";
             --rank;
             files = 0;
         } else if (c >= '1' && c <= '8') {
@@ -64,7 +68,7 @@ std::string placementProblem(const std::string& placement) {
                    ", which is no piece letter (PNBRQK, pnbrqk) or count of empty squares (1-8)";
         }
     }
-    if (files != 8) return "rank 1 has " + std::to_string(files) + " files, not 8";
+    if (files != 8) return "rank 1 has " + count(files, "file") + ", not 8";
     return std::string();
 }
 

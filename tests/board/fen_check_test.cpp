@@ -47,6 +47,8 @@ TEST(FenCheck, MalformedFensAreNamedByTheirFirstFault) {
         {"4k3/8/8/7/8/8/8/4K3 w - - 0 1", "rank 5 has 7 files, not 8"},
         {"4k3/8/8/8/8/8/8/4K4 w - - 0 1", "rank 1 has 9 files, not 8"},
         {"4k3/8/8//8/8/8/4K3 w - - 0 1", "rank 5 has 0 files, not 8"},
+        {"4k3/8/8/K/8/8/8/4K3 w - - 0 1", "rank 5 has 1 file, not 8"},
+        {"rnbqkbnr w KQkq - 0 1", "the piece placement has 1 rank, not 8"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "the side to move (w or b) is missing"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR KQkq - 0 1", "the side to move 'KQkq' is not w or b"},
         {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", "the side to move 'W' is not w or b"},
