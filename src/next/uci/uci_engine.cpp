@@ -1,7 +1,10 @@
 #include "next/uci/uci_engine.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
+#include "board/fen_check.h"
 #include "common/output.h"
 #include "next/nnue/network.h"
 #include "next/uci/position_report.h"
@@ -158,6 +161,11 @@ void UciEngine::positionCommand(const std::vector<std::string>& words) {
             if (field == 5) fullMove = static_cast<int32_t>(std::clamp<int64_t>(parseInteger(words[i]).value_or(1), 1, 100000));
             ++i;
         }
+        // The board makes some position of any text; a mistyped FEN must not become one.
+        if (const std::string malformed = fenProblem(fen); !malformed.empty()) {
+            Output::line("info string position ignored: " + malformed);
+            return;
+        }
         next.loadFromFen(fen, castlingMode());
         const std::string problem = positionProblem(next);
         if (!problem.empty()) {
@@ -171,9 +179,17 @@ void UciEngine::positionCommand(const std::vector<std::string>& words) {
     std::vector<uint64_t> keys(1, next.key);
     if (i < words.size() && words[i] == "moves") {
         for (++i; i < words.size(); ++i) {
-            // Moves are played while they are legal; the first that is not ends the list.
+            // Moves are played while they are legal; the first that is not ends the list. The
+            // promotion letter comes in either case from interfaces; the board reads lower case,
+            // and would take any other fifth letter for no promotion at all.
             const PieceColor mover = next.sideToMove;
-            if (words[i].size() < 4 || words[i].size() > 5 || next.playMoves(words[i]) != 1) break;
+            std::string move = words[i];
+            if (move.size() == 5) move[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(move[4])));
+            const bool readable = move.size() == 4 || (move.size() == 5 && std::string_view("qrbn").find(move[4]) != std::string_view::npos);
+            if (!readable || next.playMoves(move) != 1) {
+                Output::line("info string moves ignored from '" + echo(words[i]) + "' on: not a legal move here");
+                break;
+            }
             keys.push_back(next.key);
             if (mover == BLACK) ++fullMove;
         }
