@@ -385,6 +385,21 @@ inline Bitboard Board::getRookAttacks(Square square, Bitboard occupied) const {
     return slider_detail::rookAttacks(square, occupied);
 }
 
+// The squares a piece of the type attacks from the square with the given occupancy: a pawn of
+// the colour its two captures, any other piece every square it moves to or takes on. The one
+// switch over piece types that generation checks, exchanges and mobility all go through.
+inline Bitboard pieceAttacks(PieceType type, PieceColor color, Square square, Bitboard occupied) {
+    switch (type) {
+        case PAWN: return pawnCaptures[color][square];
+        case KNIGHT: return knightMoves[square];
+        case BISHOP: return slider_detail::bishopAttacks(square, occupied);
+        case ROOK: return slider_detail::rookAttacks(square, occupied);
+        case QUEEN: return slider_detail::bishopAttacks(square, occupied) | slider_detail::rookAttacks(square, occupied);
+        case KING: return kingMoves[square];
+        default: return 0;
+    }
+}
+
 // Inline: quiescence asks after every capture whether the mover's king is left attacked, and
 // the call itself cost as much as a third of the test on a 32-bit target.
 inline bool Board::squareAttacked(Square square, PieceColor attacker, PieceColor viewer, Bitboard occupied) const {

@@ -47,22 +47,6 @@ bool isInsufficientMaterial(const Board& board) {
     return false;
 }
 
-namespace {
-
-Bitboard attacksOf(const Board& board, PieceType type, PieceColor color, Square square, Bitboard occupied) {
-    switch (type) {
-        case PAWN: return pawnCaptures[color][square];
-        case KNIGHT: return knightMoves[square];
-        case BISHOP: return board.getBishopAttacks(square, occupied);
-        case ROOK: return board.getRookAttacks(square, occupied);
-        case QUEEN: return board.getBishopAttacks(square, occupied) | board.getRookAttacks(square, occupied);
-        case KING: return kingMoves[square];
-        default: return 0;
-    }
-}
-
-}  // namespace
-
 bool givesCheck(const Board& board, const Move& move) {
     const PieceColor side = board.sideToMove;
     const PieceColor them = opponent(side);
@@ -90,7 +74,7 @@ bool givesCheck(const Board& board, const Move& move) {
         rooks = (rooks & ~squareToBitboard[c.rookFrom]) | squareToBitboard[c.rookTo];
         return (board.getRookAttacks(king, occupied) & rooks) || (board.getBishopAttacks(king, occupied) & bishops);
     }
-    if (attacksOf(board, placed, side, move.to, occupied) & kingBit) return true;
+    if (pieceAttacks(placed, side, move.to, occupied) & kingBit) return true;
     if (placed == ROOK || placed == QUEEN) rooks |= toBit;
     if (placed == BISHOP || placed == QUEEN) bishops |= toBit;
     return (board.getRookAttacks(king, occupied) & rooks) || (board.getBishopAttacks(king, occupied) & bishops);

@@ -174,15 +174,7 @@ void evaluatePieces(const Board& board, PieceColor us, Accumulator<TRACE>& acc, 
             acc.add(W_MATERIAL + type, sign);
             acc.add(PST_GROUP[type] + halfBoardIndex(us, sq), sign);
 
-            Bitboard attacks;
-            switch (type) {
-                case KNIGHT: attacks = knightMoves[sq]; break;
-                case BISHOP: attacks = board.getBishopAttacks(sq, info.occupied); break;
-                case ROOK: attacks = board.getRookAttacks(sq, info.occupied); break;
-                default:
-                    attacks = board.getBishopAttacks(sq, info.occupied) | board.getRookAttacks(sq, info.occupied);
-                    break;
-            }
+            const Bitboard attacks = pieceAttacks(static_cast<PieceType>(type), us, sq, info.occupied);
             info.attackedBy[us][type] |= attacks;
             acc.add(MOBILITY_GROUP[type] + bitCount(attacks & mobilityArea), sign);
 

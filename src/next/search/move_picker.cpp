@@ -86,14 +86,7 @@ bool tableMoveFor(const Board& board, uint16_t packed, Move& move) {
         }
     } else {
         if (promoType != 0) return false;
-        switch (type) {
-            case KNIGHT: reachable = (knightMoves[from] & toBit) != 0; break;
-            case BISHOP: reachable = (board.getBishopAttacks(from, occupied) & toBit) != 0; break;
-            case ROOK: reachable = (board.getRookAttacks(from, occupied) & toBit) != 0; break;
-            case QUEEN: reachable = ((board.getBishopAttacks(from, occupied) | board.getRookAttacks(from, occupied)) & toBit) != 0; break;
-            case KING: reachable = (kingMoves[from] & toBit) != 0; break;
-            default: return false;
-        }
+        reachable = (pieceAttacks(type, side, from, occupied) & toBit) != 0;
     }
     if (!reachable) return false;
     move = Move{from, to, promotion, NO_SCORE, target == EMPTY ? NON_CAPTURE : GOOD_CAPTURE};
