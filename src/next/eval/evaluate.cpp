@@ -4,7 +4,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "next/board/attacks.h"
+#include "next/board/draw_rules.h"
+#include "next/board/material.h"
 
 namespace next {
 

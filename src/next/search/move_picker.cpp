@@ -1,7 +1,9 @@
 #include "next/search/move_picker.h"
 
 #include "board/tables.h"
-#include "next/board/attacks.h"
+#include "next/board/material.h"
+#include "next/board/move_kind.h"
+#include "next/board/see.h"
 
 namespace next {
 

@@ -5,7 +5,11 @@
 #include <string>
 
 #include "common/output.h"
-#include "next/board/attacks.h"
+#include "next/board/check.h"
+#include "next/board/draw_rules.h"
+#include "next/board/material.h"
+#include "next/board/move_kind.h"
+#include "next/board/see.h"
 #include "next/eval/wdl.h"
 #include "next/search/move_picker.h"
 #include "next/search/params.h"

@@ -1,4 +1,4 @@
-#include "next/board/attacks.h"
+#include "next/board/draw_rules.h"
 #include "next/eval/evaluate.h"
 
 #include <gtest/gtest.h>

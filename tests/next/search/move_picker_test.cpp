@@ -11,7 +11,6 @@
 
 #include "board/board.h"
 #include "board/move_list.h"
-#include "next/board/attacks.h"
 #include "next/search/history.h"
 #include "next/search/move_picker.h"
 
