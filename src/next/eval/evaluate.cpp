@@ -6,6 +6,7 @@
 
 #include "next/board/draw_rules.h"
 #include "next/board/material.h"
+#include "next/eval/score.h"
 
 namespace next {
 
@@ -413,7 +414,7 @@ int32_t Evaluator::evaluate(const Board& board) {
     hash ^= hash >> 29;
     PawnEntry* entry = &pawnTable[static_cast<size_t>(hash) & (PAWN_TABLE_SIZE - 1)];
     const int32_t white = evaluateWhite<false>(board, entry, nullptr, nullptr, nullptr);
-    const int32_t score = std::clamp(white, -15000, 15000);
+    const int32_t score = std::clamp(white, -HAND_EVAL_CLAMP, HAND_EVAL_CLAMP);
     return board.sideToMove == WHITE ? score : -score;
 }
 
@@ -421,7 +422,7 @@ int32_t Evaluator::trace(const Board& board, Trace& out) {
     out = Trace{};
     out.deadDraw = deadDraw(board);
     const int32_t white = evaluateWhite<true>(board, nullptr, &out, &out.phase, &out.scale);
-    return out.deadDraw ? 0 : std::clamp(white, -15000, 15000);
+    return out.deadDraw ? 0 : std::clamp(white, -HAND_EVAL_CLAMP, HAND_EVAL_CLAMP);
 }
 
 }  // namespace next
