@@ -180,6 +180,10 @@ public:
     // The legal move of this position with these squares and promotion, if there is one.
     // Outside text is only ever played through this test.
     bool findLegalMove(Square from, Square to, int32_t promotionPiece, Move& found);
+    // The generated move of the side to move with these squares and promotion, as the generators
+    // write it (its type included), if they write one: the same answer as looking it up in
+    // generateCaptures and generateNonCaptures, without generating. Any values are safe.
+    bool findPseudoLegalMove(Square from, Square to, int32_t promotionPiece, Move& found) const;
     bool hasLegalMove();
 
     // Self-test report and its clock.

@@ -329,13 +329,9 @@ Move ThreadPool::ponderFromTable(const Move& best) {
     MoveBackup backup;
     board.doMove(best, backup);
     TTHit hit;
-    if (!tt.probe(board.key, hit) || hit.move == 0) return EMPTY_MOVE;
-    const Square from = hit.move & 63;
-    const Square to = (hit.move >> 6) & 63;
-    const int promo = hit.move >> 12;
-    const int32_t piece = promo != 0 ? makePiece[board.sideToMove][promo] : EMPTY;
     Move reply;
-    if (!board.findLegalMove(from, to, piece, reply)) return EMPTY_MOVE;
+    if (!tt.probe(board.key, hit) || !decodeTableMove(board, hit.move, reply)) return EMPTY_MOVE;
+    if (!board.findLegalMove(reply.from, reply.to, reply.promotionPiece, reply)) return EMPTY_MOVE;
     return reply;
 }
 
