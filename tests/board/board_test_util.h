@@ -17,7 +17,8 @@
 
 namespace board_test {
 
-// The key tables must be filled before the first Board of any test is built.
+// The keys are fixed at compile time; the tests draw them again at start-up as the engines do,
+// which leaves them as they are.
 inline const bool keysDrawn = [] {
     initRandomGenerator();
     initializeZobristKeys();
