@@ -60,15 +60,7 @@
 
 namespace next::param {
 
-#ifdef TARNWICK_NEXT_TUNE
-constexpr bool TUNABLE = true;
-#define NEXT_PARAM_DECLARE(name, value, min, max) inline int32_t name = value;
-#else
-constexpr bool TUNABLE = false;
-#define NEXT_PARAM_DECLARE(name, value, min, max) constexpr int32_t name = value;
-#endif
-NEXT_SEARCH_PARAMS(NEXT_PARAM_DECLARE)
-#undef NEXT_PARAM_DECLARE
+NEXT_SEARCH_PARAMS(NEXT_PARAM_DECLARE)  // declared as time_params.h declares its own
 
 struct Info {
     const char* name;

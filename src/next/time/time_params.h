@@ -1,7 +1,7 @@
 // The numbers the time manager decides with, as a table of the same form as the search's
 // (search/params.h, which announces both to a tuner under these names): name, value, and the
 // range a tuner may move it in; compile-time constants unless the build is configured with
-// TARNWICK_NEXT_TUNE. Fractions are in hundredths.
+// TARNWICK_NEXT_TUNE (the switch below serves both tables). Fractions are in hundredths.
 #pragma once
 
 #include <cstdint>
@@ -36,12 +36,14 @@
 
 namespace next::param {
 
+// The tuning switch of both tables: variables a tuner can set, or constants.
 #ifdef TARNWICK_NEXT_TUNE
-#define NEXT_TIME_PARAM_DECLARE(name, value, min, max) inline int32_t name = value;
+constexpr bool TUNABLE = true;
+#define NEXT_PARAM_DECLARE(name, value, min, max) inline int32_t name = value;
 #else
-#define NEXT_TIME_PARAM_DECLARE(name, value, min, max) constexpr int32_t name = value;
+constexpr bool TUNABLE = false;
+#define NEXT_PARAM_DECLARE(name, value, min, max) constexpr int32_t name = value;
 #endif
-NEXT_TIME_PARAMS(NEXT_TIME_PARAM_DECLARE)
-#undef NEXT_TIME_PARAM_DECLARE
+NEXT_TIME_PARAMS(NEXT_PARAM_DECLARE)
 
 }  // namespace next::param
