@@ -180,6 +180,10 @@ public:
     // The legal move of this position with these squares and promotion, if there is one.
     // Outside text is only ever played through this test.
     bool findLegalMove(Square from, Square to, int32_t promotionPiece, Move& found);
+    // The generated move of the side to move with these squares and promotion, as the generators
+    // write it (its type included), if they write one: the same answer as looking it up in
+    // generateCaptures and generateNonCaptures, without generating. Any values are safe.
+    bool findPseudoLegalMove(Square from, Square to, int32_t promotionPiece, Move& found) const;
     bool hasLegalMove();
 
     // Self-test report and its clock.
@@ -383,6 +387,21 @@ inline Bitboard Board::getBishopAttacks(Square square, Bitboard occupied) const 
 
 inline Bitboard Board::getRookAttacks(Square square, Bitboard occupied) const {
     return slider_detail::rookAttacks(square, occupied);
+}
+
+// The squares a piece of the type attacks from the square with the given occupancy: a pawn of
+// the colour its two captures, any other piece every square it moves to or takes on. The one
+// switch over piece types that generation checks, exchanges and mobility all go through.
+inline Bitboard pieceAttacks(PieceType type, PieceColor color, Square square, Bitboard occupied) {
+    switch (type) {
+        case PAWN: return pawnCaptures[color][square];
+        case KNIGHT: return knightMoves[square];
+        case BISHOP: return slider_detail::bishopAttacks(square, occupied);
+        case ROOK: return slider_detail::rookAttacks(square, occupied);
+        case QUEEN: return slider_detail::bishopAttacks(square, occupied) | slider_detail::rookAttacks(square, occupied);
+        case KING: return kingMoves[square];
+        default: return 0;
+    }
 }
 
 // Inline: quiescence asks after every capture whether the mover's king is left attacked, and

@@ -266,6 +266,61 @@ bool Board::canCastle(PieceColor color, CastleRight side) const {
     return true;
 }
 
+// The generators' rules for one move: castling as appendNonCaptures writes it, a pawn's pushes
+// and captures (en passant included) with the promotions of the last rank, and every other
+// piece's attacks onto a square without a piece of its own.
+bool Board::findPseudoLegalMove(Square from, Square to, int32_t promotionPiece, Move& found) const {
+    const PieceColor side = sideToMove;
+    if ((side != WHITE && side != BLACK) || from < A1 || from > H8 || to < A1 || to > H8) return false;
+    const Piece moving = squares[from];
+    if (moving == EMPTY || pieceColor[moving] != side) return false;
+    const Piece victim = squares[to];
+    const PieceType type = pieceType[moving];
+    const Bitboard occupied = occupancy();
+    if (type == KING && from == castling.king[side] && castleRights[side] != NO_CASTLE && promotionPiece == EMPTY) {
+        for (const CastleRight right : {KING_SIDE_CASTLE, QUEEN_SIDE_CASTLE}) {
+            const int index = castlingSideIndex(right);
+            if (to == castling.moveTo[side][index] && (castling.mustBeEmpty[side][index] & occupied) == 0 &&
+                canCastle(side, right)) {
+                found = Move{from, to, EMPTY, NO_SCORE, NON_CAPTURE};
+                return true;
+            }
+        }
+    }
+    if (victim != EMPTY && pieceColor[victim] == side) return false;
+    const Bitboard toBit = squareToBitboard[to];
+    int32_t moveType = NON_CAPTURE;
+    if (type == PAWN) {
+        const bool lastRank = squareRank[to] == (side == WHITE ? 7 : 0);
+        if (lastRank) {
+            if (promotionPiece != makePiece[side][QUEEN] && promotionPiece != makePiece[side][ROOK] &&
+                promotionPiece != makePiece[side][BISHOP] && promotionPiece != makePiece[side][KNIGHT]) {
+                return false;
+            }
+        } else if (promotionPiece != EMPTY) {
+            return false;
+        }
+        const int32_t forward = side == WHITE ? 8 : -8;
+        if (pawnCaptures[side][from] & toBit) {
+            // A victim on the square, or the pawn that just passed it.
+            if (victim == EMPTY && (enPassant == NO_SQUARE || to != enPassant + forward)) return false;
+            moveType = lastRank ? PROMOTION_CAPTURE : captureType(moving, victim);
+        } else if (victim != EMPTY) {
+            return false;
+        } else if (to == from + forward) {
+            moveType = lastRank ? PROMOTION : NON_CAPTURE;
+        } else if (to != from + 2 * forward || squareRank[from] != (side == WHITE ? 1 : 6) ||
+                   squares[from + forward] != EMPTY) {
+            return false;
+        }
+    } else {
+        if (promotionPiece != EMPTY || (pieceAttacks(type, side, from, occupied) & toBit) == 0) return false;
+        if (victim != EMPTY) moveType = captureType(moving, victim);
+    }
+    found = Move{from, to, promotionPiece, NO_SCORE, moveType};
+    return true;
+}
+
 void Board::generateCaptures(MoveList& moves, PieceColor color) const {
     fill<appendCaptures<UncheckedSink>, appendCaptures<CheckedSink>>(*this, moves, color);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@
 
 namespace board_test {
 
-// The key tables must be filled before the first Board of any test is built.
+// The keys are fixed at compile time; the tests draw them again at start-up as the engines do,
+// which leaves them as they are.
 inline const bool keysDrawn = [] {
     initRandomGenerator();
     initializeZobristKeys();
@@ -162,6 +164,56 @@ inline std::vector<PerftRow> perftRows(const std::string& file = "perft.tsv") {
                         std::stoull(line.substr(b + 1))});
     }
     return rows;
+}
+
+// Random placements of any number of kings and pawns anywhere, with castling and en-passant
+// fields that the reader keeps only when they fit.
+inline std::string randomFen(std::mt19937& rng) {
+    static const char pieces[] = "PNBRQKpnbrqkKkPp";
+    std::string placement;
+    for (int rank = 0; rank < 8; ++rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            if (rng() % 3 != 0) {
+                ++empty;
+                continue;
+            }
+            if (empty) placement += static_cast<char>('0' + empty);
+            empty = 0;
+            placement += pieces[rng() % 16];
+        }
+        if (empty) placement += static_cast<char>('0' + empty);
+        if (rank < 7) placement += '/';
+    }
+    static const char* const castling[] = {"KQkq", "-", "Kq", "k"};
+    static const char* const passed[] = {"-", "e3", "d6", "c6", "f3"};
+    return placement + (rng() % 2 ? " w " : " b ") + castling[rng() % 4] + " " + passed[rng() % 5] + " 0 1";
+}
+
+// Calls visit(board) on the four perft starting positions and `randomStarts` random placements,
+// and on every position of a random walk of up to `plies` generated moves from each. Any
+// generated move is played, legal or not, so the walk reaches positions with a king in capture
+// as well as ordinary ones.
+template <typename Visit>
+void forRandomPositions(uint32_t seed, int randomStarts, int plies, Visit&& visit) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> starts = {
+        START_POSITION_FEN,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    };
+    for (int i = 0; i < randomStarts; ++i) starts.push_back(randomFen(rng));
+    for (const std::string& fen : starts) {
+        Board board = boardFromFen(fen);
+        for (int ply = 0; ply <= plies; ++ply) {
+            visit(static_cast<const Board&>(board));
+            const std::vector<Move> moves = generatedMoves(board);
+            if (moves.empty()) break;
+            MoveBackup backup;
+            board.doMove(moves[rng() % moves.size()], backup);
+        }
+    }
 }
 
 // Rows above this many leaves run in the slow suite.

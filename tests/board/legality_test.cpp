@@ -117,30 +117,6 @@ TEST(Legality, MalformedPositionsMatchMakeAndTest) {
     }
 }
 
-// Random placements of any number of kings and pawns anywhere, with castling and en-passant
-// fields that the reader keeps only when they fit; then random play from each.
-std::string randomFen(std::mt19937& rng) {
-    static const char pieces[] = "PNBRQKpnbrqkKkPp";
-    std::string placement;
-    for (int rank = 0; rank < 8; ++rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            if (rng() % 3 != 0) {
-                ++empty;
-                continue;
-            }
-            if (empty) placement += static_cast<char>('0' + empty);
-            empty = 0;
-            placement += pieces[rng() % 16];
-        }
-        if (empty) placement += static_cast<char>('0' + empty);
-        if (rank < 7) placement += '/';
-    }
-    static const char* const castling[] = {"KQkq", "-", "Kq", "k"};
-    static const char* const passed[] = {"-", "e3", "d6", "c6", "f3"};
-    return placement + (rng() % 2 ? " w " : " b ") + castling[rng() % 4] + " " + passed[rng() % 5] + " 0 1";
-}
-
 TEST(Legality, RandomPositionsAndRandomPlayMatchMakeAndTest) {
     std::mt19937 rng(20261221);
     std::vector<std::string> starts = {
@@ -149,7 +125,7 @@ TEST(Legality, RandomPositionsAndRandomPlayMatchMakeAndTest) {
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
     };
-    for (int i = 0; i < 300; ++i) starts.push_back(randomFen(rng));
+    for (int i = 0; i < 300; ++i) starts.push_back(board_test::randomFen(rng));
     for (const std::string& fen : starts) {
         Board board = board_test::boardFromFen(fen);
         // Any generated move may be played, legal or not: the walk reaches positions with a

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdlib>
 
-#include "next/board/attacks.h"
+#include "next/board/draw_rules.h"
+#include "next/board/material.h"
+#include "next/eval/score.h"
 
 namespace next {
 
@@ -79,12 +81,40 @@ constexpr SpanTables buildSpans() {
 
 constexpr SpanTables SPANS = buildSpans();
 
-// Share of the king-attack weights that counts, by the number of pieces attacking the zone:
-// one piece alone is seldom a danger, several together are.
-constexpr int32_t ATTACKER_SHARE[8] = {0, 0, 64, 96, 112, 120, 124, 128};
+// Share of the king-attack weights that counts, in 1/FULL_SHARE, by the number of pieces
+// attacking the zone: one piece alone is seldom a danger, several together are; seven and more
+// count as seven.
+constexpr int32_t FULL_SHARE = 128;
+constexpr int32_t ATTACKER_SHARE[8] = {0, 0, 64, 96, 112, 120, 124, FULL_SHARE};
+constexpr int32_t MOST_COUNTED_ATTACKERS = 7;
 
-// Fixed piece values for the material judgements of the drawish-scaling rules, kept apart
-// from the tuned weights so that tuning cannot move those thresholds.
+// The king's shield counts the nearest own pawn one, two or more ranks ahead on its file and
+// the two beside it (clamped to the board); an enemy pawn storms from at most this far.
+constexpr int32_t STORM_RANKS = 3;
+
+// Ranks (from the owner's side, 0 the first) on which a knight or bishop guarded by a pawn and
+// out of reach of the enemy pawns is an outpost.
+constexpr int32_t OUTPOST_FIRST_RANK = 3;
+constexpr int32_t OUTPOST_LAST_RANK = 5;
+
+// Endgame scales (in 1/NORMAL_SCALE) for material that wins far less often than the count
+// says: a minor piece up without pawns against a bare king or a minor, the same against more,
+// and bishops of opposite colours alone or with other pieces.
+constexpr int32_t MINOR_UP_SCALE = 16;
+constexpr int32_t MINOR_UP_AGAINST_PIECES_SCALE = 28;
+constexpr int32_t OPPOSITE_BISHOPS_SCALE = 64;
+constexpr int32_t OPPOSITE_BISHOPS_WITH_PIECES_SCALE = 104;
+
+// What each piece adds to the game phase (up to MAX_PHASE).
+constexpr int32_t MINOR_PHASE = 1;
+constexpr int32_t ROOK_PHASE = 2;
+constexpr int32_t QUEEN_PHASE = 4;
+
+// The pawn cache's slot: each side's pawns spread by a multiplier of its own, the high bits
+// folded down.
+constexpr uint64_t WHITE_PAWN_HASH = 0x9E3779B97F4A7C15ULL;
+constexpr uint64_t BLACK_PAWN_HASH = 0xC2B2AE3D27D4EB4FULL;
+constexpr int PAWN_HASH_FOLD = 29;
 
 // Sums the weights a position uses, and in the tuner's pass writes each use down.
 template <bool TRACE>
@@ -174,15 +204,7 @@ void evaluatePieces(const Board& board, PieceColor us, Accumulator<TRACE>& acc, 
             acc.add(W_MATERIAL + type, sign);
             acc.add(PST_GROUP[type] + halfBoardIndex(us, sq), sign);
 
-            Bitboard attacks;
-            switch (type) {
-                case KNIGHT: attacks = knightMoves[sq]; break;
-                case BISHOP: attacks = board.getBishopAttacks(sq, info.occupied); break;
-                case ROOK: attacks = board.getRookAttacks(sq, info.occupied); break;
-                default:
-                    attacks = board.getBishopAttacks(sq, info.occupied) | board.getRookAttacks(sq, info.occupied);
-                    break;
-            }
+            const Bitboard attacks = pieceAttacks(static_cast<PieceType>(type), us, sq, info.occupied);
             info.attackedBy[us][type] |= attacks;
             acc.add(MOBILITY_GROUP[type] + bitCount(attacks & mobilityArea), sign);
 
@@ -196,7 +218,7 @@ void evaluatePieces(const Board& board, PieceColor us, Accumulator<TRACE>& acc, 
                 if (!(file & ownPawns)) acc.add(file & enemyPawns ? W_ROOK_HALF_OPEN_FILE : W_ROOK_OPEN_FILE, sign);
             } else if (type == KNIGHT || type == BISHOP) {
                 const int rank = relativeRank(us, sq);
-                if (rank >= 3 && rank <= 5 && (info.pawnAttacks[us] & squareToBitboard[sq]) &&
+                if (rank >= OUTPOST_FIRST_RANK && rank <= OUTPOST_LAST_RANK && (info.pawnAttacks[us] & squareToBitboard[sq]) &&
                     !(enemyPawns & SPANS.attackSpan[us][sq])) {
                     acc.add(type == KNIGHT ? W_KNIGHT_OUTPOST : W_BISHOP_OUTPOST, sign);
                 }
@@ -233,7 +255,7 @@ void evaluateKing(const Board& board, PieceColor us, Accumulator<TRACE>& acc, co
         if (storm) {
             const Square nearest = us == WHITE ? bitScanForward(storm) : bitScanReverse(storm);
             const int d = relativeRank(us, nearest) - kingRank;
-            if (d <= 3) acc.add(W_PAWN_STORM + d - 1, sign);
+            if (d <= STORM_RANKS) acc.add(W_PAWN_STORM + d - 1, sign);
         }
     }
     const Bitboard kingFile = fileBits(king % 8);
@@ -241,17 +263,17 @@ void evaluateKing(const Board& board, PieceColor us, Accumulator<TRACE>& acc, co
 
     // The attacker's side of king safety, counted for them.
     const int32_t attackerSign = -sign;
-    const int32_t share = ATTACKER_SHARE[std::min(info.zoneAttackers[them], 7)];
+    const int32_t share = ATTACKER_SHARE[std::min(info.zoneAttackers[them], MOST_COUNTED_ATTACKERS)];
     if (share) {
         int32_t mg = 0, eg = 0;
         for (int t = 0; t < 4; ++t) {
             const int32_t hits = info.zoneHits[them][t];
             mg += WEIGHTS[W_KING_ATTACK + t].mg * hits;
             eg += WEIGHTS[W_KING_ATTACK + t].eg * hits;
-            if constexpr (TRACE) acc.trace->coeff[W_KING_ATTACK + t] += attackerSign * hits * share / 128.0;
+            if constexpr (TRACE) acc.trace->coeff[W_KING_ATTACK + t] += attackerSign * hits * share / double(FULL_SHARE);
         }
-        acc.mg += attackerSign * (mg * share / 128);
-        acc.eg += attackerSign * (eg * share / 128);
+        acc.mg += attackerSign * (mg * share / FULL_SHARE);
+        acc.eg += attackerSign * (eg * share / FULL_SHARE);
     }
 
     const Bitboard safe = ~(info.attacked[us] | board.colorPieces[them]);
@@ -329,7 +351,7 @@ int32_t endgameScale(const Board& board, int32_t eg) {
     if (!strongPawns && strongMaterial - weakMaterial <= PIECE_VALUE[BISHOP]) {
         // A minor piece up and no pawns to promote: a draw unless the defence goes wrong.
         if (strongMaterial < PIECE_VALUE[ROOK]) return 0;
-        return weakMaterial <= PIECE_VALUE[BISHOP] ? 16 : 28;
+        return weakMaterial <= PIECE_VALUE[BISHOP] ? MINOR_UP_SCALE : MINOR_UP_AGAINST_PIECES_SCALE;
     }
     if (!strongPawns && weakMaterial == 0 && board.pieces[makePiece[strong][BISHOP]] == 0 &&
         strongMaterial == 2 * PIECE_VALUE[KNIGHT]) {
@@ -337,20 +359,19 @@ int32_t endgameScale(const Board& board, int32_t eg) {
     }
     const Bitboard whiteBishops = board.pieces[WHITE_BISHOP];
     const Bitboard blackBishops = board.pieces[BLACK_BISHOP];
-    constexpr Bitboard DARK = 0xAA55AA55AA55AA55ULL;
     if (bitCount(whiteBishops) == 1 && bitCount(blackBishops) == 1 &&
-        ((whiteBishops & DARK) != 0) != ((blackBishops & DARK) != 0)) {
+        ((whiteBishops & DARK_SQUARES) != 0) != ((blackBishops & DARK_SQUARES) != 0)) {
         const bool onlyBishops = strongMaterial == PIECE_VALUE[BISHOP] && weakMaterial == PIECE_VALUE[BISHOP];
-        return onlyBishops ? 64 : 104;
+        return onlyBishops ? OPPOSITE_BISHOPS_SCALE : OPPOSITE_BISHOPS_WITH_PIECES_SCALE;
     }
     return NORMAL_SCALE;
 }
 
 int32_t gamePhase(const Board& board) {
-    const int32_t phase = bitCount(board.pieces[WHITE_KNIGHT] | board.pieces[BLACK_KNIGHT] |
-                                   board.pieces[WHITE_BISHOP] | board.pieces[BLACK_BISHOP]) +
-                          2 * bitCount(board.pieces[WHITE_ROOK] | board.pieces[BLACK_ROOK]) +
-                          4 * bitCount(board.pieces[WHITE_QUEEN] | board.pieces[BLACK_QUEEN]);
+    const int32_t phase = MINOR_PHASE * bitCount(board.pieces[WHITE_KNIGHT] | board.pieces[BLACK_KNIGHT] |
+                                                 board.pieces[WHITE_BISHOP] | board.pieces[BLACK_BISHOP]) +
+                          ROOK_PHASE * bitCount(board.pieces[WHITE_ROOK] | board.pieces[BLACK_ROOK]) +
+                          QUEEN_PHASE * bitCount(board.pieces[WHITE_QUEEN] | board.pieces[BLACK_QUEEN]);
     return std::min(phase, MAX_PHASE);
 }
 
@@ -416,11 +437,11 @@ Evaluator::Evaluator() : pawnTable(PAWN_TABLE_SIZE, PawnEntry{~Bitboard(0), ~Bit
 
 int32_t Evaluator::evaluate(const Board& board) {
     if (deadDraw(board)) return 0;
-    uint64_t hash = board.pieces[WHITE_PAWN] * 0x9E3779B97F4A7C15ULL ^ board.pieces[BLACK_PAWN] * 0xC2B2AE3D27D4EB4FULL;
-    hash ^= hash >> 29;
+    uint64_t hash = board.pieces[WHITE_PAWN] * WHITE_PAWN_HASH ^ board.pieces[BLACK_PAWN] * BLACK_PAWN_HASH;
+    hash ^= hash >> PAWN_HASH_FOLD;
     PawnEntry* entry = &pawnTable[static_cast<size_t>(hash) & (PAWN_TABLE_SIZE - 1)];
     const int32_t white = evaluateWhite<false>(board, entry, nullptr, nullptr, nullptr);
-    const int32_t score = std::clamp(white, -15000, 15000);
+    const int32_t score = std::clamp(white, -HAND_EVAL_CLAMP, HAND_EVAL_CLAMP);
     return board.sideToMove == WHITE ? score : -score;
 }
 
@@ -428,7 +449,7 @@ int32_t Evaluator::trace(const Board& board, Trace& out) {
     out = Trace{};
     out.deadDraw = deadDraw(board);
     const int32_t white = evaluateWhite<true>(board, nullptr, &out, &out.phase, &out.scale);
-    return out.deadDraw ? 0 : std::clamp(white, -15000, 15000);
+    return out.deadDraw ? 0 : std::clamp(white, -HAND_EVAL_CLAMP, HAND_EVAL_CLAMP);
 }
 
 }  // namespace next

@@ -42,8 +42,8 @@ class Evaluator {
 public:
     Evaluator();
 
-    // Score of the position in centipawns from the point of view of the side to move, well
-    // inside (-20000, 20000) so that mate scores stay apart.
+    // Score of the position in centipawns from the point of view of the side to move, within
+    // HAND_EVAL_CLAMP (score.h), so that mate scores stay apart.
     int32_t evaluate(const Board& board);
 
     // The same evaluation without the cache, with every weight's use written down; returns

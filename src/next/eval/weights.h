@@ -1,6 +1,6 @@
 // The evaluation's weights: one table of middlegame/endgame pairs that the evaluation reads and
-// the tuner (tools/next_tune) rewrites. weights.cpp holds the values and is generated; the
-// layout below is the one thing both sides agree on.
+// the tuner (tools/next/tune, run by scripts/next-tune) rewrites. weights.cpp holds the values
+// and is generated; the layout below is the one thing both sides agree on.
 #pragma once
 
 #include <cstdint>

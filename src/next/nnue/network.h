@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board/types.h"
+#include "next/eval/score.h"
 
 #ifndef TARNWICK_NNUE_HIDDEN
 #define TARNWICK_NNUE_HIDDEN 128
@@ -29,8 +30,8 @@ inline constexpr int32_t QB = 128;
 inline constexpr int32_t OUTPUT_WEIGHT_LIMIT = 255;
 // The net's output times SCALE is the evaluation in centipawns.
 inline constexpr int32_t SCALE = 400;
-// The evaluation never reaches the mate scores.
-inline constexpr int32_t EVAL_LIMIT = 12000;
+// The evaluation never reaches the mate scores (score.h ties the clamp to them).
+inline constexpr int32_t EVAL_LIMIT = NET_EVAL_CLAMP;
 
 static_assert(HIDDEN % 64 == 0 && HIDDEN <= 256, "the output sum is proven not to overflow up to 256 units");
 static_assert(QA * OUTPUT_WEIGHT_LIMIT <= 32767);

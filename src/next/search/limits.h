@@ -1,20 +1,16 @@
-// What a "go" asks for, as the command reader parsed it.
+// What a "go" asks for, as the command reader parsed it: the clock (the time manager's part)
+// and the limits of the search itself.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "next/time/limits.h"
+
 namespace next {
 
-using Clock = std::chrono::steady_clock;
-
-struct SearchLimits {
-    int64_t time[2] = {-1, -1};  // remaining clock per colour in ms; -1 when not given
-    int64_t increment[2] = {0, 0};
-    int32_t movesToGo = 0;
-    int64_t moveTime = -1;
+struct SearchLimits : ClockLimits {
     int32_t depth = 0;   // 0: no depth limit
     uint64_t nodes = 0;  // 0: no node limit
     // No new iteration once this many nodes are spent (0: none); the data generator's limit,
@@ -25,9 +21,6 @@ struct SearchLimits {
     bool infinite = false;
     bool ponder = false;
     std::vector<std::string> searchMoves;
-    Clock::time_point start = Clock::now();
-
-    bool hasClock() const { return time[0] >= 0 || time[1] >= 0; }
 };
 
 }  // namespace next

@@ -1,7 +1,9 @@
 #include "next/search/move_picker.h"
 
 #include "board/tables.h"
-#include "next/board/attacks.h"
+#include "next/board/material.h"
+#include "next/board/move_kind.h"
+#include "next/board/see.h"
 
 namespace next {
 
@@ -30,75 +32,11 @@ inline int32_t captureOrder(const Board& board, const Move& m) {
     return (victimValue + promo) * 8 - pieceType[board.squares[m.from]];
 }
 
-inline PieceColor colorOf(Piece p) {
-    return p < BLACK_PAWN ? WHITE : BLACK;
-}
-
 inline bool isUnderPromotion(const Move& m) {
     return m.promotionPiece != EMPTY && pieceType[m.promotionPiece] != QUEEN;
 }
 
 }  // namespace
-
-bool tableMoveFor(const Board& board, uint16_t packed, Move& move) {
-    const Square from = packed & 63;
-    const Square to = (packed >> 6) & 63;
-    const int promoType = packed >> 12;
-    const PieceColor side = board.sideToMove;
-    if (side != WHITE && side != BLACK) return false;
-    const Piece piece = board.squares[from];
-    if (from == to || piece == EMPTY || colorOf(piece) != side) return false;
-    const Piece target = board.squares[to];
-    // Castling as the generator writes it: from the king's home to the king's target, or in
-    // Chess960 to the rook's square.
-    if (pieceType[piece] == KING && from == board.castling.king[side] && promoType == 0) {
-        for (const CastleRight right : {KING_SIDE_CASTLE, QUEEN_SIDE_CASTLE}) {
-            if (to != board.castling.moveTo[side][castlingSideIndex(right)]) continue;
-            if (!board.canCastle(side, right)) return false;
-            move = Move{from, to, EMPTY, NO_SCORE, NON_CAPTURE};
-            return true;
-        }
-    }
-    if (target != EMPTY && colorOf(target) == side) return false;
-    const Bitboard toBit = squareToBitboard[to];
-    const Bitboard occupied = board.occupancy();
-    const PieceType type = static_cast<PieceType>(pieceType[piece]);
-
-    bool reachable = false;
-    int32_t promotion = EMPTY;
-    if (type == PAWN) {
-        const int32_t forward = side == WHITE ? 8 : -8;
-        const int32_t lastRank = side == WHITE ? 7 : 0;
-        const int32_t startRank = side == WHITE ? 1 : 6;
-        if (target == EMPTY && to == from + forward) {
-            reachable = true;
-        } else if (target == EMPTY && to == from + 2 * forward && squareRank[from] == startRank) {
-            reachable = board.squares[from + forward] == EMPTY;
-        } else if (pawnCaptures[side][from] & toBit) {
-            // A capture needs a victim: a piece on the square, or the pawn that just passed it.
-            reachable = target != EMPTY || (board.enPassant != NO_SQUARE && to == board.enPassant + forward);
-        }
-        if (squareRank[to] == lastRank) {
-            if (promoType < KNIGHT || promoType > QUEEN) return false;
-            promotion = makePiece[side][promoType];
-        } else if (promoType != 0) {
-            return false;
-        }
-    } else {
-        if (promoType != 0) return false;
-        switch (type) {
-            case KNIGHT: reachable = (knightMoves[from] & toBit) != 0; break;
-            case BISHOP: reachable = (board.getBishopAttacks(from, occupied) & toBit) != 0; break;
-            case ROOK: reachable = (board.getRookAttacks(from, occupied) & toBit) != 0; break;
-            case QUEEN: reachable = ((board.getBishopAttacks(from, occupied) | board.getRookAttacks(from, occupied)) & toBit) != 0; break;
-            case KING: reachable = (kingMoves[from] & toBit) != 0; break;
-            default: return false;
-        }
-    }
-    if (!reachable) return false;
-    move = Move{from, to, promotion, NO_SCORE, target == EMPTY ? NON_CAPTURE : GOOD_CAPTURE};
-    return true;
-}
 
 MovePicker::MovePicker(const Board& b, MoveList& moves, uint16_t ttMove, const Move& killer1, const Move& killer2,
                        const Move& counterMove, const HistoryTables& tables, const ContinuationTable* follow1,
@@ -200,7 +138,7 @@ bool MovePicker::next(PickedMove& out) {
         switch (stage) {
             case STAGE_TABLE:
                 stage = STAGE_GENERATE_NOISY;
-                if (ttPacked != 0 && tableMoveFor(board, ttPacked, tableMove) &&
+                if (ttPacked != 0 && decodeTableMove(board, ttPacked, tableMove) &&
                     (quiets || isCapture(board, tableMove))) {
                     tableMoveValid = true;
                     out = PickedMove{tableMove, MoveCategory::TABLE, 0};

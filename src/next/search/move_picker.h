@@ -12,25 +12,13 @@
 #include "board/board.h"
 #include "board/move_list.h"
 #include "next/search/history.h"
+#include "next/tt/table_move.h"
 
 namespace next {
-
-// Packed form of a move as the table keeps it: from, to and the promoted piece type.
-inline uint16_t packMove(const Move& m) {
-    if (m.from < 0 || m.from > 63 || m.to < 0 || m.to > 63) return 0;
-    const int promo = m.promotionPiece != EMPTY && m.promotionPiece >= 0 && m.promotionPiece < EMPTY
-                          ? pieceType[m.promotionPiece]
-                          : 0;
-    return static_cast<uint16_t>(m.from | (m.to << 6) | (promo << 12));
-}
 
 inline bool isNullMove(const Move& m) {
     return m.from == NO_SQUARE;
 }
-
-// The move of this position that the packed table move names, if the side to move has it
-// (possibly leaving its king in check, as generated moves may).
-bool tableMoveFor(const Board& board, uint16_t packed, Move& move);
 
 enum class MoveCategory : uint8_t {
     TABLE,       // the table move

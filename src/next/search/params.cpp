@@ -13,6 +13,7 @@ bool set(const std::string& name, int32_t value) {
         return true;                      \
     }
     NEXT_SEARCH_PARAMS(NEXT_PARAM_SET)
+    NEXT_TIME_PARAMS(NEXT_PARAM_SET)
 #undef NEXT_PARAM_SET
 #else
     (void)name;

@@ -1,13 +1,16 @@
-// Every number the search and the time use decides with, in one table: name, value, and the
-// range a tuner may move it in. A normal build makes them compile-time constants; a build
-// configured with TARNWICK_NEXT_TUNE makes them variables and announces each as a UCI spin
-// option of the same name, so that a tuner can set them per game.
+// Every number the search and the time use decides with, in two tables (the time manager's in
+// time/time_params.h): name, value, and the range a tuner may move it in. A normal build makes
+// them compile-time constants; a build configured with TARNWICK_NEXT_TUNE makes them variables
+// and announces each as a UCI spin option of the same name, so that a tuner can set them per
+// game.
 //
 // Fractions are in hundredths (a factor 0.7 is 70), so that every entry is an integer.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "next/time/time_params.h"
 
 // X(name, value, min, max)
 #define NEXT_SEARCH_PARAMS(X)                                                                            \
@@ -53,44 +56,11 @@
     X(AspirationMinDepth, 4, 2, 8)                                                                     \
     X(AspirationDelta, 18, 5, 60)                                                                      \
     X(AspirationGrowth, 5, 0, 30)                                                                      \
-    X(AspirationWiden, 1500, 300, 4000)                                                                \
-    /* time: part of the clock never planned with, max(reserveMin, reserveOverheads * overhead) */    \
-    X(TimeReserveMin, 300, 0, 2000)                                                                    \
-    X(TimeReserveOverheads, 10, 0, 40)                                                                 \
-    X(TimeMovesToGoMax, 50, 10, 100)                                                                   \
-    /* time: a move gets clock / moves (openingMoves before openingPly, movesLeft after) + inc */     \
-    X(TimeOpeningPly, 20, 0, 60)                                                                       \
-    X(TimeOpeningMoves, 30, 10, 60)                                                                    \
-    X(TimeMovesLeft, 25, 10, 60)                                                                       \
-    /* time: hard limit min(hardShares * share, clock / hardClockDivisor), at most hardCapPercent */   \
-    X(TimeHardShares, 5, 2, 10)                                                                        \
-    X(TimeHardClockDivisor, 3, 2, 8)                                                                   \
-    X(TimeHardCapPercent, 60, 30, 90)                                                                  \
-    X(TimeLastMovePercent, 60, 30, 90)                                                                 \
-    /* time: no iteration starts after startPercent of the soft limit, or when the next one,        \
-       growthPercent of the last, would end past overshootPercent of it */                           \
-    X(TimeIterationStartPercent, 60, 30, 100)                                                          \
-    X(TimeIterationGrowthPercent, 200, 100, 400)                                                       \
-    X(TimeOvershootPercent, 125, 100, 200)                                                             \
-    /* time: soft limit scaled for a settled best move, a changed one, and a falling score */        \
-    X(TimeStableIterations, 4, 2, 8)                                                                   \
-    X(TimeStablePercent, 70, 40, 100)                                                                  \
-    X(TimeUnstablePercent, 130, 100, 200)                                                              \
-    X(TimeUnstableMinDepth, 6, 1, 12)                                                                  \
-    X(TimeScoreDropMargin, 30, 5, 100)                                                                 \
-    X(TimeScoreDropPercent, 120, 100, 200)
+    X(AspirationWiden, 1500, 300, 4000)
 
 namespace next::param {
 
-#ifdef TARNWICK_NEXT_TUNE
-constexpr bool TUNABLE = true;
-#define NEXT_PARAM_DECLARE(name, value, min, max) inline int32_t name = value;
-#else
-constexpr bool TUNABLE = false;
-#define NEXT_PARAM_DECLARE(name, value, min, max) constexpr int32_t name = value;
-#endif
-NEXT_SEARCH_PARAMS(NEXT_PARAM_DECLARE)
-#undef NEXT_PARAM_DECLARE
+NEXT_SEARCH_PARAMS(NEXT_PARAM_DECLARE)  // declared as time_params.h declares its own
 
 struct Info {
     const char* name;
@@ -100,7 +70,7 @@ struct Info {
 };
 
 #define NEXT_PARAM_INFO(name, value, min, max) Info{#name, value, min, max},
-inline constexpr Info TABLE[] = {NEXT_SEARCH_PARAMS(NEXT_PARAM_INFO)};
+inline constexpr Info TABLE[] = {NEXT_SEARCH_PARAMS(NEXT_PARAM_INFO) NEXT_TIME_PARAMS(NEXT_PARAM_INFO)};
 #undef NEXT_PARAM_INFO
 
 // Sets the parameter of that name (exact case) in a tuning build; false when there is none or

@@ -6,6 +6,7 @@
 #include <random>
 #include <thread>
 
+#include "board/legal_moves.h"
 #include "board/move_list.h"
 #include "common/output.h"
 #include "next/search/move_picker.h"
@@ -23,27 +24,6 @@ constexpr size_t SEARCH_STACK_BYTES = sizeof(void*) >= 8 ? size_t(16) << 20 : si
 constexpr int32_t SHORT_SEARCH_DEPTH = 8;
 
 std::atomic<int32_t> failingStarts{0};
-
-// Legal moves of the position, in generation order.
-std::vector<Move> legalMoves(const Board& position) {
-    Board board = position;
-    std::vector<Move> moves;
-    if (board.sideToMove != WHITE && board.sideToMove != BLACK) return moves;
-    std::unique_ptr<MoveList> list(new MoveList());
-    list->size = 0;
-    board.generateCaptures(*list, board.sideToMove);
-    board.generateNonCaptures(*list, board.sideToMove);
-    const PieceColor side = board.sideToMove;
-    for (uint64_t i = 0; i < list->size; ++i) {
-        const Move& m = list->moves[i];
-        MoveBackup backup;
-        board.doMove(m, backup);
-        const bool legal = !board.isAttacked(side, KING);
-        board.undoMove(backup);
-        if (legal) moves.push_back(m);
-    }
-    return moves;
-}
 
 }  // namespace
 
@@ -213,7 +193,8 @@ void ThreadPool::start(const Board& board, const std::vector<uint64_t>& gameKeys
     state.time.start(limits, board.sideToMove == BLACK ? BLACK : WHITE, settings.moveOverhead, board.moveCounter);
     tt.newSearch();
 
-    std::vector<Move> rootMoves = legalMoves(board);
+    const LegalMoves legal(board);
+    std::vector<Move> rootMoves(legal.begin(), legal.end());
     if (!limits.searchMoves.empty()) {
         std::vector<Move> chosen;
         for (const Move& m : rootMoves) {
@@ -348,13 +329,9 @@ Move ThreadPool::ponderFromTable(const Move& best) {
     MoveBackup backup;
     board.doMove(best, backup);
     TTHit hit;
-    if (!tt.probe(board.key, hit) || hit.move == 0) return EMPTY_MOVE;
-    const Square from = hit.move & 63;
-    const Square to = (hit.move >> 6) & 63;
-    const int promo = hit.move >> 12;
-    const int32_t piece = promo != 0 ? makePiece[board.sideToMove][promo] : EMPTY;
     Move reply;
-    if (!board.findLegalMove(from, to, piece, reply)) return EMPTY_MOVE;
+    if (!tt.probe(board.key, hit) || !decodeTableMove(board, hit.move, reply)) return EMPTY_MOVE;
+    if (!board.findLegalMove(reply.from, reply.to, reply.promotionPiece, reply)) return EMPTY_MOVE;
     return reply;
 }
 

@@ -5,7 +5,11 @@
 #include <string>
 
 #include "common/output.h"
-#include "next/board/attacks.h"
+#include "next/board/check.h"
+#include "next/board/draw_rules.h"
+#include "next/board/material.h"
+#include "next/board/move_kind.h"
+#include "next/board/see.h"
 #include "next/eval/wdl.h"
 #include "next/search/move_picker.h"
 #include "next/search/params.h"
@@ -303,7 +307,7 @@ int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
     if (inCheck && moveCount == 0) return -MATE_SCORE + ply;
 
     const Bound bound = bestScore >= beta ? BOUND_LOWER : (bestScore > originalAlpha ? BOUND_EXACT : BOUND_UPPER);
-    state.table->store(board.key, packMove(bestMove), scoreToTable(bestScore, ply), standPat, 0, bound);
+    state.table->store(board.key, encodeTableMove(bestMove), scoreToTable(bestScore, ply), standPat, 0, bound);
     return bestScore;
 }
 
@@ -480,7 +484,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     if (moveCount == 0) return inCheck ? -MATE_SCORE + ply : 0;
 
     const Bound bound = bestScore >= beta ? BOUND_LOWER : (bestScore > originalAlpha ? BOUND_EXACT : BOUND_UPPER);
-    state.table->store(board.key, packMove(bestMove), scoreToTable(bestScore, ply), staticEval, depth, bound);
+    state.table->store(board.key, encodeTableMove(bestMove), scoreToTable(bestScore, ply), staticEval, depth, bound);
     return bestScore;
 }
 

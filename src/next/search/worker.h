@@ -10,23 +10,14 @@
 #include "board/board.h"
 #include "board/move_list.h"
 #include "next/eval/evaluate.h"
+#include "next/eval/score.h"
 #include "next/nnue/accumulator.h"
 #include "next/search/history.h"
 #include "next/search/search_state.h"
 
 namespace next {
 
-constexpr int MAX_PLY = 120;
-constexpr int32_t INFINITE_SCORE = 32001;
-constexpr int32_t MATE_SCORE = 32000;
-constexpr int32_t MATE_BOUND = MATE_SCORE - 2 * MAX_PLY;
-constexpr int32_t NO_EVAL = -32002;
-
 static_assert(nnue::AccumulatorStack::SIZE > MAX_PLY + 1, "a net accumulator for every ply the search reaches");
-
-inline bool isMateScore(int32_t score) {
-    return score >= MATE_BOUND || score <= -MATE_BOUND;
-}
 
 // Rebuilds the tables derived from the search parameters (the tuning build changes them).
 void refreshSearchTables();

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "next/search/params.h"
+#include "next/time/time_params.h"
 
 namespace next {
 
-void TimeManager::start(const SearchLimits& limits, int side, int64_t moveOverhead, int32_t gamePly) {
+void TimeManager::start(const ClockLimits& limits, int side, int64_t moveOverhead, int32_t gamePly) {
     restart(limits.start);
     isTimed = false;
     fixedTime = false;

@@ -7,14 +7,14 @@
 #include <atomic>
 #include <cstdint>
 
-#include "next/search/limits.h"
+#include "next/time/limits.h"
 
 namespace next {
 
 class TimeManager {
 public:
     // Sets the limits for the side to move; without a clock or move time there is none.
-    void start(const SearchLimits& limits, int side, int64_t moveOverhead, int32_t gamePly);
+    void start(const ClockLimits& limits, int side, int64_t moveOverhead, int32_t gamePly);
     // Counts from now again (after "ponderhit", the clock runs from there).
     void restart(Clock::time_point now) { startTicks.store(now.time_since_epoch().count(), std::memory_order_relaxed); }
 

@@ -9,7 +9,7 @@ namespace next {
 namespace {
 
 // Data word: move 16 bits, score 16, eval 16, depth 8, bound 2, generation 6.
-inline uint64_t pack(uint16_t move, int32_t score, int32_t eval, int32_t depth, Bound bound, uint8_t generation) {
+inline uint64_t pack(TableMove move, int32_t score, int32_t eval, int32_t depth, Bound bound, uint8_t generation) {
     return uint64_t(move) | (uint64_t(uint16_t(int16_t(score))) << 16) | (uint64_t(uint16_t(int16_t(eval))) << 32) |
            (uint64_t(uint8_t(int8_t(depth))) << 48) | (uint64_t(bound) << 56) | (uint64_t(generation & 63) << 58);
 }
@@ -74,7 +74,7 @@ bool TranspositionTable::probe(uint64_t key, TTHit& hit) const {
     return false;
 }
 
-void TranspositionTable::store(uint64_t key, uint16_t move, int32_t score, int32_t eval, int32_t depth,
+void TranspositionTable::store(uint64_t key, TableMove move, int32_t score, int32_t eval, int32_t depth,
                                Bound bound) {
     Bucket& bucket = buckets[key & mask];
     Entry* target = nullptr;

@@ -10,13 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "next/tt/table_move.h"
+
 namespace next {
 
 enum Bound : uint8_t { BOUND_NONE = 0, BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3 };
 
 // A probe's result, unpacked.
 struct TTHit {
-    uint16_t move;
+    TableMove move;
     int16_t score;  // relative to the node: mate distances are stored from the entry's node
     int16_t eval;
     int8_t depth;
@@ -41,7 +43,7 @@ public:
     void newSearch() { generation = static_cast<uint8_t>((generation + 1) & 63); }
 
     bool probe(uint64_t key, TTHit& hit) const;
-    void store(uint64_t key, uint16_t move, int32_t score, int32_t eval, int32_t depth, Bound bound);
+    void store(uint64_t key, TableMove move, int32_t score, int32_t eval, int32_t depth, Bound bound);
     void prefetch(uint64_t key) const { __builtin_prefetch(&buckets[key & mask]); }
 
     // Per mille of the sampled entries written by the current search.

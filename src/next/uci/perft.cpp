@@ -2,37 +2,20 @@
 
 #include <string>
 
-#include "board/move_list.h"
+#include "board/legal_moves.h"
 #include "common/output.h"
 
 namespace next {
-
-namespace {
-
-// Every pseudo-legal move of the side to move, with what the legality test needs for them.
-void generateAll(const Board& board, MoveList& moves, LegalityInfo& info) {
-    moves.size = 0;
-    moves.index = 0;
-    board.generateCaptures(moves, board.sideToMove);
-    board.generateNonCaptures(moves, board.sideToMove);
-    board.prepareLegality(info);
-}
-
-}  // namespace
 
 uint64_t perftCount(Board& board, int32_t depth, const std::atomic<bool>& stop) {
     if (depth <= 0) return 1;
     if (depth == 1) return board.countLegalMoves();
     // Checked where a subtree is big enough for the load not to show.
     if (depth >= 3 && stop.load(std::memory_order_relaxed)) return 0;
-    MoveList moves;
-    LegalityInfo info;
-    generateAll(board, moves, info);
     uint64_t leaves = 0;
-    for (uint64_t i = 0; i < moves.size; ++i) {
-        if (!board.isLegal(moves.moves[i], info)) continue;
+    for (const Move& m : LegalMoves(board)) {
         MoveBackup backup;
-        board.doMove(moves.moves[i], backup);
+        board.doMove(m, backup);
         leaves += perftCount(board, depth - 1, stop);
         board.undoMove(backup);
     }
@@ -40,13 +23,8 @@ uint64_t perftCount(Board& board, int32_t depth, const std::atomic<bool>& stop) 
 }
 
 void perftReport(Board board, int32_t depth, const std::atomic<bool>& stop) {
-    MoveList moves;
-    LegalityInfo info;
-    generateAll(board, moves, info);
     uint64_t total = 0;
-    for (uint64_t i = 0; i < moves.size; ++i) {
-        const Move& m = moves.moves[i];
-        if (!board.isLegal(m, info)) continue;
+    for (const Move& m : LegalMoves(board)) {
         MoveBackup backup;
         board.doMove(m, backup);
         const uint64_t leaves = perftCount(board, depth - 1, stop);

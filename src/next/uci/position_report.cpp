@@ -5,7 +5,8 @@
 #include <string>
 
 #include "common/output.h"
-#include "next/board/attacks.h"
+#include "next/board/draw_rules.h"
+#include "next/board/see.h"
 #include "next/eval/evaluate.h"
 #include "next/nnue/accumulator.h"
 #include "next/nnue/network.h"

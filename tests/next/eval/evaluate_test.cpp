@@ -1,5 +1,6 @@
-#include "next/board/attacks.h"
+#include "next/board/draw_rules.h"
 #include "next/eval/evaluate.h"
+#include "next/eval/score.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ TEST(NextEvaluation, SymmetricUnderColourAndFileReflection) {
         const int32_t score = evaluateFen(fen);
         EXPECT_EQ(score, evaluateFen(colourFlipped(fen))) << fen << " / " << colourFlipped(fen);
         EXPECT_EQ(score, evaluateFen(fileFlipped(fen))) << fen << " / " << fileFlipped(fen);
-        EXPECT_LT(std::abs(score), 20000) << fen;
+        EXPECT_LE(std::abs(score), next::HAND_EVAL_CLAMP) << fen;
     }
 }
 
@@ -134,7 +135,7 @@ TEST(NextEvaluation, TraceRebuildsTheScore) {
         const double rebuilt =
             trace.deadDraw ? 0.0
                            : (mg * trace.phase + eg * (24 - trace.phase)) / 24.0 * trace.scale / 128.0;
-        if (std::abs(traced) < 15000) {
+        if (std::abs(traced) < next::HAND_EVAL_CLAMP) {
             EXPECT_NEAR(rebuilt, traced, 2.0) << fen;
         }
     }

@@ -11,7 +11,6 @@
 
 #include "board/board.h"
 #include "board/move_list.h"
-#include "next/board/attacks.h"
 #include "next/search/history.h"
 #include "next/search/move_picker.h"
 
@@ -46,7 +45,7 @@ std::vector<uint16_t> generated(Board& board, bool quiets) {
     board.generateCaptures(*it, board.sideToMove);
     if (quiets) board.generateNonCaptures(*it, board.sideToMove);
     std::vector<uint16_t> out;
-    while (Move* m = it->next()) out.push_back(next::packMove(*m));
+    while (Move* m = it->next()) out.push_back(next::encodeTableMove(*m));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -90,7 +89,7 @@ Picked drain(MovePicker& picker) {
     Picked out;
     PickedMove p;
     while (picker.next(p)) {
-        out.moves.push_back(next::packMove(p.move));
+        out.moves.push_back(next::encodeTableMove(p.move));
         out.categories.push_back(p.category);
     }
     return out;
@@ -103,7 +102,7 @@ std::vector<uint16_t> sorted(std::vector<uint16_t> v) {
 
 Move unpack(const Board& board, uint16_t packed) {
     Move m;
-    if (!next::tableMoveFor(board, packed, m)) return EMPTY_MOVE;
+    if (!next::decodeTableMove(board, packed, m)) return EMPTY_MOVE;
     return m;
 }
 
@@ -188,11 +187,11 @@ TEST(NextMovePicker, TableMoveCheckAgreesWithTheGenerator) {
                 for (int to = 0; to < 64; ++to) {
                     const uint16_t code = static_cast<uint16_t>(from | (to << 6) | (promo << 12));
                     Move m;
-                    const bool accepted = next::tableMoveFor(board, code, m);
+                    const bool accepted = next::decodeTableMove(board, code, m);
                     ASSERT_EQ(accepted, std::binary_search(all.begin(), all.end(), code))
                         << fen << " " << from << "-" << to << " promotion " << promo;
                     if (accepted) {
-                        EXPECT_EQ(next::packMove(m), code);
+                        EXPECT_EQ(next::encodeTableMove(m), code);
                     }
                 }
             }

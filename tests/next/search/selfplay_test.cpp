@@ -2,7 +2,7 @@
 // game so far, and games end (mate, stalemate, a draw rule, or the ply cap of the test).
 #include <gtest/gtest.h>
 
-#include "next/board/attacks.h"
+#include "next/board/draw_rules.h"
 #include "next/next_test_util.h"
 
 namespace next_test {

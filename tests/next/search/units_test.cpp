@@ -10,7 +10,8 @@
 #include <thread>
 
 #include "support/go_test_util.h"
-#include "next/board/attacks.h"
+#include "next/board/see.h"
+#include "next/search/limits.h"
 #include "next/search/move_picker.h"
 #include "next/search/params.h"
 #include "next/time/time_manager.h"

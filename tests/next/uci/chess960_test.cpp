@@ -2,7 +2,7 @@
 // its own rook, and games played with every move legal.
 #include <gtest/gtest.h>
 
-#include "next/board/attacks.h"
+#include "next/board/draw_rules.h"
 #include "next/next_test_util.h"
 
 namespace next_test {
