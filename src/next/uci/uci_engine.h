@@ -36,7 +36,7 @@ private:
     void uciCommand();
     void positionCommand(const std::vector<std::string>& words);
     void goCommand(const std::vector<std::string>& words);
-    void setOptionCommand(const std::vector<std::string>& words);
+    void setOptionCommand(const std::string& line, const std::vector<std::string>& words);
     void newGame();
     void applyOption(Option& option, const std::string& value, bool hasValue);
     void stopSearch();
