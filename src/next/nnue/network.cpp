@@ -2,10 +2,14 @@
 
 #include "common/output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <vector>
@@ -79,9 +83,14 @@ std::unique_ptr<Network> parse(const uint8_t* data, size_t size, std::string& er
                 std::to_string(ARCHITECTURE);
         return nullptr;
     }
-    if (payload != PAYLOAD_BYTES || size - HEADER_BYTES != payload) {
-        error = "net file has " + std::to_string(size - HEADER_BYTES) + " bytes of weights, expected " +
+    if (payload != PAYLOAD_BYTES) {
+        error = "net header gives " + std::to_string(payload) + " bytes of weights, expected " +
                 std::to_string(PAYLOAD_BYTES);
+        return nullptr;
+    }
+    if (size - HEADER_BYTES != payload) {
+        error = "net file has " + std::to_string(size - HEADER_BYTES) + " bytes of weights, its header gives " +
+                std::to_string(payload);
         return nullptr;
     }
     const uint8_t* p = data + HEADER_BYTES;
@@ -118,18 +127,40 @@ std::unique_ptr<Network> parse(const uint8_t* data, size_t size, std::string& er
 }
 
 std::unique_ptr<Network> loadFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Opened without blocking and looked at before anything is read: a FIFO without a writer
+    // would hold the command loop in open() or read() for ever, and a device or a directory is
+    // never a net.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         error = "cannot open net file " + path;
         return nullptr;
     }
-    // No net file is larger than a few megabytes; a longer one (or a device) is refused
-    // before it fills memory.
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = path + " is not a regular file";
+        return nullptr;
+    }
+    // No net file is larger than a few megabytes; a longer one is refused before it fills
+    // memory.
     constexpr size_t LIMIT = HEADER_BYTES + PAYLOAD_BYTES;
-    std::vector<uint8_t> bytes;
-    bytes.resize(LIMIT + 1);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    std::vector<uint8_t> bytes(LIMIT + 1);
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) {
+                ::close(fd);
+                error = "cannot read net file " + path;
+                return nullptr;
+            }
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
     if (bytes.size() > LIMIT) {
         error = "net file " + path + " is longer than a net";
         return nullptr;

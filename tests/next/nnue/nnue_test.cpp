@@ -2,6 +2,8 @@
 // output equals a plain integer reference, the move-by-move accumulators equal fresh ones, and
 // the UCI options load and keep nets.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -19,43 +21,49 @@ TEST(NnueLoader, AcceptsAWholeNetAndRefusesEveryDamagedOne) {
     std::string error;
     ASSERT_NE(parse(good.data(), good.size(), error), nullptr) << error;
 
+    // Each refusal says what is wrong, with the figures the file itself gave.
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
+        std::string says;
     };
     std::vector<Case> cases;
-    cases.push_back({"empty", {}});
-    cases.push_back({"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 20)});
-    cases.push_back({"payload cut", std::vector<uint8_t>(good.begin(), good.end() - 1)});
+    cases.push_back({"empty", {}, "not a tarnwick-next net file"});
+    cases.push_back({"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 20), "not a tarnwick-next net file"});
+    cases.push_back({"payload cut", std::vector<uint8_t>(good.begin(), good.end() - 1),
+                     "has " + std::to_string(PAYLOAD_BYTES - 1) + " bytes of weights, its header gives " +
+                         std::to_string(PAYLOAD_BYTES)});
     {
         std::vector<uint8_t> b = good;
         b.push_back(0);
-        cases.push_back({"a byte too many", b});
+        cases.push_back({"a byte too many", b, "has " + std::to_string(PAYLOAD_BYTES + 1) + " bytes of weights"});
     }
     {
         std::vector<uint8_t> b = good;
         b[0] = 'X';
-        cases.push_back({"magic", b});
+        cases.push_back({"magic", b, "not a tarnwick-next net file"});
     }
     {
         std::vector<uint8_t> b = good;
         putU32(b, 8, FILE_VERSION + 1);
-        cases.push_back({"version", b});
+        cases.push_back({"version", b, "format " + std::to_string(FILE_VERSION + 1)});
     }
     {
         std::vector<uint8_t> b = good;
         putU32(b, 12, architectureId(HIDDEN == 256 ? 128 : 256));
-        cases.push_back({"architecture", b});
+        cases.push_back({"architecture", b, "net architecture"});
     }
     {
         std::vector<uint8_t> b = good;
         b[HEADER_BYTES + 1000] ^= 0x10;
-        cases.push_back({"flipped weight bit (checksum)", b});
+        cases.push_back({"flipped weight bit (checksum)", b, "checksum"});
     }
     {
         std::vector<uint8_t> b = good;
         putU32(b, 16, static_cast<uint32_t>(PAYLOAD_BYTES + 2));
-        cases.push_back({"payload size field", b});
+        cases.push_back({"payload size field", b, "header gives " + std::to_string(PAYLOAD_BYTES + 2) + " bytes"});
+        putU32(b, 16, 0xFFFFFFFFu);
+        cases.push_back({"payload size field at its largest", b, "header gives 4294967295 bytes"});
     }
     {
         // An output weight beyond the bound that keeps the sums exact, with a valid checksum.
@@ -65,16 +73,47 @@ TEST(NnueLoader, AcceptsAWholeNetAndRefusesEveryDamagedOne) {
         b[at] = static_cast<uint8_t>(tooLarge & 0xFF);
         b[at + 1] = static_cast<uint8_t>(tooLarge >> 8);
         seal(b);
-        cases.push_back({"output weight too large", b});
+        cases.push_back({"output weight too large", b, "output weight out of range"});
     }
     for (const Case& c : cases) {
         std::string why;
         EXPECT_EQ(parse(c.bytes.data(), c.bytes.size(), why), nullptr) << c.what;
-        EXPECT_FALSE(why.empty()) << c.what;
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
     }
     std::string why;
     EXPECT_EQ(loadFile(::testing::TempDir() + "no-such-net.nnue", why), nullptr);
     EXPECT_NE(why.find("cannot open"), std::string::npos) << why;
+}
+
+// Only a regular file is read: a FIFO without a writer would block in open() for ever, and a
+// device or a directory is no net. Each is refused at once, without reading.
+TEST(NnueLoader, RefusesEverythingButARegularFile) {
+    const std::string fifo = ::testing::TempDir() + "net-fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, ::testing::TempDir(), std::string("/dev/null"), std::string("/dev/zero")}) {
+        std::string why;
+        EXPECT_EQ(loadFile(path, why), nullptr) << path;
+        EXPECT_NE(why.find("is not a regular file"), std::string::npos) << path << ": " << why;
+    }
+    ::unlink(fifo.c_str());
+}
+
+// Through the engine: EvalFile naming a FIFO nobody writes to is answered at once, and the
+// engine goes on reading commands.
+TEST(NnueOptions, EvalFileRefusesAFifoWithoutWaitingForAWriter) {
+    using namespace next_test;
+    const std::string fifo = ::testing::TempDir() + "engine-net-fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    NextEngine engine;
+    ASSERT_TRUE(engine.ready);
+    engine.send("setoption name EvalFile value " + fifo);
+    engine.send("isready");
+    EXPECT_TRUE(engine.waitFor(exact("readyok")));
+    EXPECT_EQ(countLines(engine.lines(), "info string EvalFile not loaded (" + fifo + " is not a regular file)"), 1);
+    engine.send("quit");
+    ::unlink(fifo.c_str());
 }
 
 // The output layer written out in 64-bit arithmetic, with no vectors and no tricks.
