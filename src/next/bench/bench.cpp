@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "common/output.h"
+#include "next/nnue/network.h"
 #include "next/search/thread_pool.h"
 
 namespace next {
@@ -47,6 +48,7 @@ uint64_t runBench(int depth, int threads) {
         SearchLimits limits;
         limits.depth = depth;
         SearchSettings settings;
+        settings.net = nnue::embedded();
         pool.start(board, std::vector<uint64_t>(1, board.key), limits, settings, true);
         pool.wait();
         const SearchResult r = pool.result();

@@ -1,17 +1,12 @@
 #include "next/nnue/network.h"
 
-#include "common/output.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <iterator>
-#include <mutex>
 #include <vector>
 
 #if defined(__AVX512BW__) || defined(__AVX2__) || defined(__SSE2__)
@@ -36,22 +31,6 @@ std::unique_ptr<Network> parseEmbedded() {
     if (size == 0) return nullptr;
     std::string error;
     return parse(data, size, error);
-}
-
-const Network* embeddedNet() {
-    static const std::unique_ptr<Network> net = parseEmbedded();
-    return net.get();
-}
-
-// A net loaded from a file replaces the previous one only between searches; the loaded nets
-// are kept so that a pointer taken by a worker never dangles.
-std::atomic<const Network*> activeNet{nullptr};
-std::atomic<bool> activeChosen{false};
-std::atomic<bool> netEnabled{embedded() != nullptr};
-
-std::vector<std::unique_ptr<Network>>& loadedNets() {
-    static std::vector<std::unique_ptr<Network>> nets;
-    return nets;
 }
 
 }  // namespace
@@ -171,52 +150,8 @@ std::unique_ptr<Network> loadFile(const std::string& path, std::string& error) {
 }
 
 const Network* embedded() {
-    return embeddedNet();
-}
-
-const Network* active() {
-    if (!activeChosen.load(std::memory_order_acquire)) return embeddedNet();
-    return activeNet.load(std::memory_order_acquire);
-}
-
-void setActive(std::unique_ptr<Network> net) {
-    static std::mutex* guard = new std::mutex;
-    std::lock_guard<std::mutex> lock(*guard);
-    loadedNets().push_back(std::move(net));
-    activeNet.store(loadedNets().back().get(), std::memory_order_release);
-    activeChosen.store(true, std::memory_order_release);
-}
-
-bool selectNet(const std::string& path, std::string& name) {
-    if (path.empty() || path == DEFAULT_NET_NAME) {
-        activeChosen.store(false, std::memory_order_release);
-        name = DEFAULT_NET_NAME;
-        if (embeddedNet() == nullptr) Output::line("info string this build has no built-in net");
-        return true;
-    }
-    std::string error;
-    std::unique_ptr<Network> net = loadFile(path, error);
-    if (!net) {
-        Output::line("info string EvalFile not loaded (" + error + "); the current net stays");
-        return false;
-    }
-    setActive(std::move(net));
-    name = path;
-    Output::line("info string EvalFile " + path + " loaded");
-    return true;
-}
-
-void resetChoice() {
-    activeChosen.store(false, std::memory_order_release);
-    netEnabled.store(embeddedNet() != nullptr, std::memory_order_relaxed);
-}
-
-bool enabled() {
-    return netEnabled.load(std::memory_order_relaxed) && active() != nullptr;
-}
-
-void setEnabled(bool on) {
-    netEnabled.store(on, std::memory_order_relaxed);
+    static const std::unique_ptr<Network> net = parseEmbedded();
+    return net.get();
 }
 
 int32_t propagate(const Network& net, const int16_t* us, const int16_t* them, int bucket) {

@@ -224,7 +224,7 @@ void ThreadPool::start(const Board& board, const std::vector<uint64_t>& gameKeys
         }
         if (!chosen.empty()) rootMoves = chosen;
     }
-    for (auto& w : workers) w->prepare(board, gameKeys, rootMoves);
+    for (auto& w : workers) w->prepare(board, gameKeys, rootMoves, settings.net);
 
     if (!startThread(0)) {
         // Nothing could read "stop" or "ponderhit" while this thread searched, so the search

@@ -35,6 +35,9 @@ struct SearchSettings {
     bool limitStrength = false;
     int32_t elo = 3000;
     bool showWdl = false;  // info lines carry "wdl W D L" after the score
+    // The net the search evaluates with, owned by the caller and kept until the search ends;
+    // nullptr: the hand-written evaluation.
+    const nnue::Network* net = nullptr;
 };
 
 // The outcome of a finished search, for callers that search synchronously.

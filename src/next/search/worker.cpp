@@ -99,9 +99,10 @@ void Worker::reportBestLine() {
     if (completedDepth > 0) reportIteration(completedDepth, 1, -INFINITE_SCORE, INFINITE_SCORE);
 }
 
-void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList) {
+void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList,
+                     const nnue::Network* evalNet) {
     board = root;
-    net = nnue::enabled() ? nnue::active() : nullptr;
+    net = evalNet;
     if (net != nullptr) accumulators.reset(*net, board);
     keys.assign(gameKeys.size() + MAX_PLY + 8, 0);
     std::copy(gameKeys.begin(), gameKeys.end(), keys.begin());

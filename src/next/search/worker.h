@@ -45,8 +45,10 @@ public:
     Worker(int id, SearchState& state);
 
     // Copies the position and the keys of the game line before it (oldest first, the
-    // position's own key last) and the root moves to search.
-    void prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList);
+    // position's own key last) and the root moves to search, and takes the net to evaluate
+    // with (nullptr: the hand-written evaluation).
+    void prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList,
+                 const nnue::Network* evalNet);
     void iterativeDeepening();
     void clearHistory();
     // The score of the best root move: of the last iteration, or of the one before when the

@@ -45,9 +45,7 @@ std::string positionProblem(const Board& board) {
     return std::string();
 }
 
-UciEngine::UciEngine() : options(nnue::embedded() != nullptr) {
-    // The evaluation is chosen per process; a new engine starts from the default one.
-    nnue::resetChoice();
+UciEngine::UciEngine() : options(nets.hasBuiltin()) {
     board.setStartPosition(castlingMode());
     gameKeys.assign(1, board.key);
 }
@@ -117,7 +115,7 @@ bool UciEngine::handle(const std::string& line) {
     } else if (command == "d") {
         printPosition(board, fullMoveNumber);
     } else if (command == "eval") {
-        printEvaluation(board);
+        printEvaluation(board, nets.current(), netInUse() != nullptr);
     } else if (command == "debug" || command == "register") {
         // Nothing to do: the engine has no debug mode and needs no registration.
     } else {
@@ -251,6 +249,7 @@ void UciEngine::goCommand(const std::vector<std::string>& words) {
     settings.limitStrength = options.isOn(OptionId::LIMIT_STRENGTH);
     settings.elo = static_cast<int32_t>(options.value(OptionId::ELO));
     settings.showWdl = options.isOn(OptionId::SHOW_WDL);
+    settings.net = netInUse();
     threads.start(board, gameKeys, limits, settings);
 }
 
@@ -280,6 +279,26 @@ void UciEngine::setOptionCommand(const std::string& line, const std::vector<std:
     applyOption(*option, value, hasValue);
 }
 
+const nnue::Network* UciEngine::netInUse() const {
+    return options.isOn(OptionId::USE_NNUE) ? nets.current() : nullptr;
+}
+
+void UciEngine::selectNet(Option& option, const std::string& path) {
+    const std::string error = nets.select(path);
+    if (!error.empty()) {
+        Output::line("info string EvalFile not loaded (" + error + "); the current net stays");
+        return;
+    }
+    option.text = nets.name();
+    // Scores of the old evaluation must not answer for the new one.
+    threads.table().clear();
+    if (option.text != nnue::DEFAULT_NET_NAME) {
+        Output::line("info string EvalFile " + option.text + " loaded");
+    } else if (!nets.hasBuiltin()) {
+        Output::line("info string this build has no built-in net");
+    }
+}
+
 void UciEngine::applyOption(Option& option, const std::string& value, bool hasValue) {
     if (option.kind == Option::BUTTON) {
         if (option.id == OptionId::CLEAR_HASH) {
@@ -289,8 +308,7 @@ void UciEngine::applyOption(Option& option, const std::string& value, bool hasVa
         return;
     }
     if (option.kind == Option::STRING) {
-        // Scores of the old evaluation must not answer for the new one.
-        if (option.id == OptionId::EVAL_FILE && nnue::selectNet(value, option.text)) threads.table().clear();
+        if (option.id == OptionId::EVAL_FILE) selectNet(option, value);
         return;
     }
     int64_t v = 0;
@@ -326,9 +344,8 @@ void UciEngine::applyOption(Option& option, const std::string& value, bool hasVa
             threads.setThreadCount(static_cast<int32_t>(v));
             break;
         case OptionId::USE_NNUE:
-            nnue::setEnabled(v != 0);
             threads.table().clear();
-            if (v != 0 && nnue::active() == nullptr) {
+            if (v != 0 && nets.current() == nullptr) {
                 Output::line("info string no net loaded: the hand-written evaluation stays in use");
             }
             break;

@@ -11,7 +11,9 @@
 #include "next/next_test_util.h"
 #include "next/nnue/accumulator.h"
 #include "next/nnue/network.h"
+#include "next/uci/uci_engine.h"
 #include "nnue/net_fixture.h"
+#include "common/output.h"
 
 namespace nnue_test {
 namespace {
@@ -285,6 +287,81 @@ TEST(NnueOptions, EvalFileLoadsANetAndKeepsTheCurrentOneOnABadFile) {
     EXPECT_NE(netScore, handWritten);
     engine.send("setoption name Use NNUE value false");
     EXPECT_EQ(scoreOf(), handWritten);
+}
+
+// An engine in this process whose lines are kept, for what it says and which nets it holds.
+class QuietEngine {
+public:
+    QuietEngine() {
+        Output::setSink([this](const std::string& line) { lines.push_back(line); });
+    }
+    ~QuietEngine() { Output::setSink({}); }
+    // The lines one command writes (none of these commands searches).
+    std::vector<std::string> say(const std::string& command) {
+        lines.clear();
+        engine.handle(command);
+        return lines;
+    }
+    std::string netLine(const std::string& fen) {
+        say("position fen " + fen);
+        for (const std::string& l : say("eval")) {
+            if (l.rfind("Network evaluation:", 0) == 0) return l;
+        }
+        return std::string();
+    }
+
+    std::vector<std::string> lines;
+    next::UciEngine engine;
+};
+
+// Every EvalFile load replaces the net before it, which is freed at once; the built-in net is
+// never freed, and an engine that ends frees the net it loaded.
+TEST(NnueOptions, ANetNoLongerInUseIsFreed) {
+    const std::string first = writeTemp("first.nnue", randomNetBytes(11, 60));
+    const std::string second = writeTemp("second.nnue", randomNetBytes(12, 60));
+    std::vector<uint8_t> damaged = randomNetBytes(13, 60);
+    damaged[HEADER_BYTES + 5] ^= 1;
+    const std::string bad = writeTemp("damaged.nnue", damaged);
+    int32_t base = 0;
+    {
+        QuietEngine q;
+        base = Network::alive();
+        for (int i = 0; i < 50; ++i) {
+            const std::string& file = i % 2 == 0 ? first : second;
+            ASSERT_EQ(q.say("setoption name EvalFile value " + file),
+                      std::vector<std::string>{"info string EvalFile " + file + " loaded"});
+            ASSERT_EQ(Network::alive(), base + 1) << "after load " << i;
+        }
+        q.say("setoption name EvalFile value " + bad);
+        EXPECT_EQ(Network::alive(), base + 1) << "a refused file frees nothing and adds nothing";
+        q.say("setoption name EvalFile value <default>");
+        EXPECT_EQ(Network::alive(), base);
+        q.say("setoption name EvalFile value " + first);
+        EXPECT_EQ(Network::alive(), base + 1);
+    }
+    EXPECT_EQ(Network::alive(), base);
+}
+
+// The net belongs to its engine: a second engine starts from the built-in net and leaves the
+// first one's net as it was.
+TEST(NnueOptions, EachEngineKeepsItsOwnNet) {
+    const std::string file = writeTemp("own.nnue", randomNetBytes(21, 60));
+    const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    std::string builtinLine;
+    {
+        QuietEngine fresh;
+        builtinLine = fresh.netLine(fen);
+    }
+    QuietEngine loaded;
+    loaded.say("setoption name EvalFile value " + file);
+    const std::string loadedLine = loaded.netLine(fen);
+    ASSERT_FALSE(loadedLine.empty());
+    EXPECT_NE(loadedLine, builtinLine);
+    {
+        next::UciEngine other;
+        EXPECT_EQ(loaded.netLine(fen), loadedLine);
+    }
+    EXPECT_EQ(loaded.netLine(fen), loadedLine);
 }
 
 }  // namespace

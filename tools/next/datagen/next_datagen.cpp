@@ -122,6 +122,7 @@ private:
         limits.nodes = settings.nodes;
         limits.softNodes = settings.softNodes;
         next::SearchSettings searchSettings;
+        searchSettings.net = next::nnue::embedded();
         pool.start(board, keys, limits, searchSettings, true);
         pool.wait();
         return pool.result();
