@@ -49,7 +49,7 @@ uint64_t runBench(int depth, int threads) {
         limits.depth = depth;
         SearchSettings settings;
         settings.net = nnue::embedded();
-        pool.start(board, std::vector<uint64_t>(1, board.key), limits, settings, true);
+        pool.start(board, std::vector<uint64_t>(1, board.key), limits, settings);
         pool.wait();
         const SearchResult r = pool.result();
         total += r.nodes;

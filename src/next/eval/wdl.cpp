@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "next/search/worker.h"
+#include "next/board/attacks.h"
 
 namespace next::eval {
 
@@ -42,8 +42,8 @@ int32_t wdlMaterial(const Board& board) {
 }
 
 Wdl wdl(int32_t score, int32_t material) {
-    if (score >= MATE_BOUND) return {1000, 0, 0};
-    if (score <= -MATE_BOUND) return {0, 0, 1000};
+    if (score >= WDL_MATE_BOUND) return {1000, 0, 0};
+    if (score <= -WDL_MATE_BOUND) return {0, 0, 1000};
     const double x = std::clamp(material, MATERIAL_MIN, MATERIAL_MAX) / double(MATERIAL_MAX);
     const double a = cubic(CENTRE, x);
     const double b = std::log1p(std::exp(cubic(SPREAD, x) - 1.0)) + 1.0;
@@ -55,12 +55,10 @@ Wdl wdl(int32_t score, int32_t material) {
 }
 
 Wdl wdl(int32_t score, const Board& board) {
+    // The search scores such a position 0 without searching; the model, fitted on positions
+    // where play goes on, would still give each side chances.
+    if (isInsufficientMaterial(board)) return {0, 1000, 0};
     return wdl(score, wdlMaterial(board));
-}
-
-std::string wdlText(int32_t score, const Board& board) {
-    const Wdl w = wdl(score, board);
-    return " wdl " + std::to_string(w.win) + " " + std::to_string(w.draw) + " " + std::to_string(w.loss);
 }
 
 }  // namespace next::eval

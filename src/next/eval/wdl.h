@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "board/board.h"
 
@@ -20,12 +19,15 @@ struct Wdl {
 // far the game has gone.
 int32_t wdlMaterial(const Board& board);
 
+// Scores from this one up are mates for the side to move, from its negation down mates against
+// it: the search's own bound (its mate score 32000 less two plies for each of its 120 plies;
+// the search checks that the two agree). The model gives them a certain result.
+inline constexpr int32_t WDL_MATE_BOUND = 32000 - 2 * 120;
+
 // The chances for a search score (centipawns, side to move's view; a mate score is a certain
-// result) with the board's material.
+// result) with the board's material; material the rules call drawn (insufficient to mate) is
+// a certain draw whatever the score.
 Wdl wdl(int32_t score, const Board& board);
 Wdl wdl(int32_t score, int32_t material);
-
-// " wdl W D L", as an info line carries it after the score.
-std::string wdlText(int32_t score, const Board& board);
 
 }  // namespace next::eval

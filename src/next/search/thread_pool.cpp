@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "board/move_list.h"
-#include "common/output.h"
 #include "next/search/move_picker.h"
 
 namespace next {
@@ -177,8 +176,9 @@ void ThreadPool::setThreadCount(int32_t count) {
     startThread(0);
     for (size_t i = 1; i < workers.size(); ++i) {
         if (startThread(i)) continue;
-        Output::line("info string only " + std::to_string(i) + " of " + std::to_string(workers.size()) +
-                     " search threads could be started");
+        if (state.listener != nullptr) {
+            state.listener->threadsShort(static_cast<int32_t>(i), static_cast<int32_t>(workers.size()));
+        }
         slots.resize(i);
         workers.resize(i);
         break;
@@ -192,7 +192,7 @@ void ThreadPool::clearHistory() {
 }
 
 void ThreadPool::start(const Board& board, const std::vector<uint64_t>& gameKeys, const SearchLimits& limits,
-                       const SearchSettings& given, bool silent) {
+                       const SearchSettings& given) {
     wait();
     settings = given;
     rootBoard = board;
@@ -204,8 +204,6 @@ void ThreadPool::start(const Board& board, const std::vector<uint64_t>& gameKeys
         state.limits.nodes = state.limits.nodes == 0 ? cap : std::min(state.limits.nodes, cap);
         settings.multiPV = std::max(settings.multiPV, 4);
     }
-    state.silent = silent;
-    state.showWdl = settings.showWdl;
     state.stop.store(false, std::memory_order_relaxed);
     state.pondering.store(limits.ponder, std::memory_order_relaxed);
     state.table = &tt;
@@ -229,7 +227,7 @@ void ThreadPool::start(const Board& board, const std::vector<uint64_t>& gameKeys
     if (!startThread(0)) {
         // Nothing could read "stop" or "ponderhit" while this thread searched, so the search
         // must end by itself: no waiting for either, and a depth limit unless a clock ends it.
-        if (!silent) Output::line("info string no search thread could be started; answering from a short search");
+        if (state.listener != nullptr) state.listener->noSearchThread();
         state.limits.infinite = false;
         state.pondering.store(false, std::memory_order_relaxed);
         if (!state.time.timed()) {
@@ -278,7 +276,7 @@ void ThreadPool::runMain() {
 void ThreadPool::finishSearch() {
     Worker& chosen = chooseWorker();
     // The last progress line shows the line that is played.
-    if (!state.silent && &chosen != workers[0].get()) chosen.reportBestLine();
+    if (&chosen != workers[0].get()) chosen.reportBestLine();
     Move best = EMPTY_MOVE;
     Move ponder = EMPTY_MOVE;
     chooseMove(chosen, best, ponder);
@@ -287,15 +285,7 @@ void ThreadPool::finishSearch() {
     lastResult.nodes = state.totalNodes();
     lastResult.depth = chosen.completedDepth;
     lastResult.score = chosen.rootMoves.empty() ? 0 : chosen.bestScore();
-    if (!state.silent) {
-        if (isNullMove(best)) {
-            Output::line("bestmove 0000");
-        } else if (!isNullMove(ponder)) {
-            Output::line("bestmove " + moveToString(best) + " ponder " + moveToString(ponder));
-        } else {
-            Output::line("bestmove " + moveToString(best));
-        }
-    }
+    if (state.listener != nullptr) state.listener->bestMove(best, ponder);
 }
 
 Worker& ThreadPool::chooseWorker() {

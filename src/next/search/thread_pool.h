@@ -34,7 +34,6 @@ struct SearchSettings {
     int64_t moveOverhead = 30;
     bool limitStrength = false;
     int32_t elo = 3000;
-    bool showWdl = false;  // info lines carry "wdl W D L" after the score
     // The net the search evaluates with, owned by the caller and kept until the search ends;
     // nullptr: the hand-written evaluation.
     const nnue::Network* net = nullptr;
@@ -66,11 +65,15 @@ public:
     void clearHistory();
     TranspositionTable& table() { return tt; }
 
+    // The listener of every later search's reports (nullptr: none, nothing is reported). It
+    // must outlive the pool.
+    void setListener(SearchListener* listener) { state.listener = listener; }
+
     // Starts a search of the position; the game keys run from the oldest position of the game
-    // line to the position itself. Writes "bestmove" when it ends (unless silent). Without a
+    // line to the position itself. Tells the listener the best move when it ends. Without a
     // search thread, a short search runs on the calling thread and answers at once.
     void start(const Board& board, const std::vector<uint64_t>& gameKeys, const SearchLimits& limits,
-               const SearchSettings& settings, bool silent = false);
+               const SearchSettings& settings);
     // Ends the search as soon as it can (also one that waits for "stop" or "ponderhit").
     void stop();
     // The opponent played the expected move: the clock of the search starts now.

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "common/output.h"
 #include "next/board/attacks.h"
-#include "next/eval/wdl.h"
 #include "next/search/move_picker.h"
 #include "next/search/params.h"
 
@@ -53,21 +51,6 @@ inline bool boundAllows(Bound bound, int32_t score, int32_t alpha, int32_t beta)
     return bound == BOUND_EXACT || (bound == BOUND_LOWER && score >= beta) || (bound == BOUND_UPPER && score <= alpha);
 }
 
-std::string scoreText(int32_t score) {
-    std::string text;
-    if (score >= MATE_BOUND) {
-        text = "mate ";
-        text += std::to_string((MATE_SCORE - score + 1) / 2);
-    } else if (score <= -MATE_BOUND) {
-        text = "mate ";
-        text += std::to_string(-(MATE_SCORE + score) / 2);
-    } else {
-        text = "cp ";
-        text += std::to_string(score);
-    }
-    return text;
-}
-
 }  // namespace
 
 void refreshSearchTables() {
@@ -95,8 +78,12 @@ int32_t Worker::bestScore() const {
     return rm.score != -INFINITE_SCORE ? rm.score : rm.previousScore;
 }
 
+bool Worker::reportsBounds() const {
+    return id == 0 && state.listener != nullptr && state.time.elapsed() > BOUND_LINES_AFTER_MS;
+}
+
 void Worker::reportBestLine() {
-    if (completedDepth > 0) reportIteration(completedDepth, 1, -INFINITE_SCORE, INFINITE_SCORE);
+    if (state.listener != nullptr && completedDepth > 0) reportIteration(completedDepth, 1, -INFINITE_SCORE, INFINITE_SCORE);
 }
 
 void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList,
@@ -488,14 +475,13 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
 int32_t Worker::searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pvIndex) {
     pvLength[0] = 0;
     int32_t bestScore = -INFINITE_SCORE;
-    const bool main = id == 0 && !state.silent;
+    SearchListener* const listener = id == 0 ? state.listener : nullptr;
     for (size_t i = pvIndex; i < rootMoves.size(); ++i) rootMoves[i].score = -INFINITE_SCORE;
     stack[0].staticEval = NO_EVAL;
     for (size_t i = pvIndex; i < rootMoves.size(); ++i) {
         RootMove& rm = rootMoves[i];
-        if (main && state.time.elapsed() >= CURRMOVE_AFTER_MS) {
-            Output::line("info depth " + std::to_string(depth) + " currmove " + moveToString(rm.move) +
-                         " currmovenumber " + std::to_string(i + 1));
+        if (listener != nullptr && state.time.elapsed() >= CURRMOVE_AFTER_MS) {
+            listener->currentMove({depth, rm.move, static_cast<int32_t>(i + 1)});
         }
         const bool quiet = !isCapture(board, rm.move) && !isPromotion(rm.move);
         MoveBackup backup;
@@ -550,21 +536,11 @@ void Worker::reportIteration(int32_t depth, size_t pvIndex, int32_t alpha, int32
         const bool fresh = k <= pvIndex;
         const int32_t score = fresh && rm.score != -INFINITE_SCORE ? rm.score : rm.previousScore;
         if (score == -INFINITE_SCORE) continue;
-        std::string text = "info depth " + std::to_string(fresh ? depth : std::max(1, depth - 1)) + " seldepth " +
-                           std::to_string(std::max(rm.selDepth, 1)) + " multipv " + std::to_string(k + 1) +
-                           " score " + scoreText(score);
-        if (state.showWdl) text += eval::wdlText(score, board);
-        if (boundLine) {
-            if (score >= beta) text += " lowerbound";
-            else if (score <= alpha) text += " upperbound";
-        }
-        text += " nodes " + std::to_string(total) + " nps " + std::to_string(nps) + " hashfull " +
-                std::to_string(hashfull) + " time " + std::to_string(elapsed) + " pv";
-        for (int32_t i = 0; i < rm.pvLength; ++i) {
-            text += ' ';
-            text += moveToString(rm.pv[i]);
-        }
-        Output::line(text);
+        ScoreBound bound = ScoreBound::EXACT;
+        if (boundLine && score >= beta) bound = ScoreBound::LOWER;
+        if (boundLine && score < beta && score <= alpha) bound = ScoreBound::UPPER;
+        state.listener->line({fresh ? depth : std::max(1, depth - 1), std::max(rm.selDepth, 1), static_cast<int32_t>(k + 1),
+                              score, bound, total, elapsed, nps, hashfull, rm.pv, rm.pvLength});
     }
 }
 
@@ -593,11 +569,11 @@ void Worker::iterativeDeepening() {
                 const int32_t score = searchRoot(alpha, beta, rootDepth, pvIndex);
                 if (stopped) break;
                 if (score <= alpha && alpha != -INFINITE_SCORE) {
-                    if (main && !state.silent && state.time.elapsed() > BOUND_LINES_AFTER_MS) reportIteration(depth, pvIndex, alpha, beta);
+                    if (reportsBounds()) reportIteration(depth, pvIndex, alpha, beta);
                     beta = (alpha + beta) / 2;
                     alpha = std::max(score - delta, -INFINITE_SCORE);
                 } else if (score >= beta && beta != INFINITE_SCORE) {
-                    if (main && !state.silent && state.time.elapsed() > BOUND_LINES_AFTER_MS) reportIteration(depth, pvIndex, alpha, beta);
+                    if (reportsBounds()) reportIteration(depth, pvIndex, alpha, beta);
                     beta = std::min(score + delta, INFINITE_SCORE);
                 } else {
                     break;
@@ -615,7 +591,7 @@ void Worker::iterativeDeepening() {
         completedDepth = rootDepth;
         if (!main) continue;
 
-        if (!state.silent) reportIteration(depth, lines, -INFINITE_SCORE, INFINITE_SCORE);
+        if (state.listener != nullptr) reportIteration(depth, lines, -INFINITE_SCORE, INFINITE_SCORE);
 
         const int32_t bestScore = rootMoves[0].score;
         if (state.limits.softNodes > 0 && state.totalNodes() >= state.limits.softNodes) break;

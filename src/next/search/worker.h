@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/move_list.h"
 #include "next/eval/evaluate.h"
+#include "next/eval/wdl.h"
 #include "next/nnue/accumulator.h"
 #include "next/search/history.h"
 #include "next/search/search_state.h"
@@ -23,6 +24,7 @@ constexpr int32_t MATE_BOUND = MATE_SCORE - 2 * MAX_PLY;
 constexpr int32_t NO_EVAL = -32002;
 
 static_assert(nnue::AccumulatorStack::SIZE > MAX_PLY + 1, "a net accumulator for every ply the search reaches");
+static_assert(eval::WDL_MATE_BOUND == MATE_BOUND, "the chances model knows the search's mate scores");
 
 inline bool isMateScore(int32_t score) {
     return score >= MATE_BOUND || score <= -MATE_BOUND;
@@ -79,7 +81,11 @@ private:
     bool endedByRule(int32_t ply, bool inCheck, int32_t& score);
     void countNode();
     void checkLimits();
+    // The lines of the iteration to the listener (there must be one); a window that failed
+    // (alpha or beta not infinite) reports only its own line, with its bound.
     void reportIteration(int32_t depth, size_t pvIndex, int32_t alpha, int32_t beta);
+    // Whether a failed aspiration window is worth a line: the main thread's, in a long search.
+    bool reportsBounds() const;
     ContinuationTable* followUpTable(int32_t ply, int32_t back);
     void updateQuietStats(int32_t ply, const Move& best, int32_t depth, const Move* tried, int tried_count);
     void pushKey() { keys[keyTop++] = board.key; }

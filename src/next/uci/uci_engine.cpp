@@ -46,6 +46,7 @@ std::string positionProblem(const Board& board) {
 }
 
 UciEngine::UciEngine() : options(nets.hasBuiltin()) {
+    threads.setListener(&reporter);
     board.setStartPosition(castlingMode());
     gameKeys.assign(1, board.key);
 }
@@ -248,8 +249,8 @@ void UciEngine::goCommand(const std::vector<std::string>& words) {
     settings.moveOverhead = options.value(OptionId::MOVE_OVERHEAD);
     settings.limitStrength = options.isOn(OptionId::LIMIT_STRENGTH);
     settings.elo = static_cast<int32_t>(options.value(OptionId::ELO));
-    settings.showWdl = options.isOn(OptionId::SHOW_WDL);
     settings.net = netInUse();
+    reporter.begin(board, options.isOn(OptionId::SHOW_WDL));
     threads.start(board, gameKeys, limits, settings);
 }
 

@@ -13,6 +13,7 @@
 #include "next/search/thread_pool.h"
 #include "next/uci/net_choice.h"
 #include "next/uci/options.h"
+#include "next/uci/search_reporter.h"
 
 namespace next {
 
@@ -53,6 +54,8 @@ private:
     int32_t fullMoveNumber = 1;
     // The words of the last position command taken, read again when UCI_Chess960 changes.
     std::vector<std::string> lastPosition;
+    // Turns the search's reports into lines; declared before the threads, which report to it.
+    SearchReporter reporter;
     // The engine's own nets and its choice between them and the hand-written evaluation (the
     // Use NNUE option); a new engine starts from the built-in net and touches no other's.
     NetChoice nets;

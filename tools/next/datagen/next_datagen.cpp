@@ -123,7 +123,7 @@ private:
         limits.softNodes = settings.softNodes;
         next::SearchSettings searchSettings;
         searchSettings.net = next::nnue::embedded();
-        pool.start(board, keys, limits, searchSettings, true);
+        pool.start(board, keys, limits, searchSettings);
         pool.wait();
         return pool.result();
     }
