@@ -26,6 +26,7 @@ struct SearchState {
     SearchListener* listener = nullptr;  // nullptr: nothing is reported
 
     uint64_t totalNodes() const;
+    bool nodeLimitReached() const { return limits.nodes > 0 && totalNodes() >= limits.nodes; }
 };
 
 }  // namespace next

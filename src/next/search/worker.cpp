@@ -12,10 +12,9 @@ namespace next {
 
 namespace {
 
-// Progress lines: the move being searched once a search has run this long, and each failed
-// aspiration window once it has run that long.
-constexpr int64_t CURRMOVE_AFTER_MS = 1000;
-constexpr int64_t BOUND_LINES_AFTER_MS = 2000;
+// Iterations stop this far short of the ply limit, so that extensions below the root still
+// find room on the stacks.
+constexpr int32_t MAX_ITERATION_DEPTH = MAX_PLY - 8;
 
 // Late-move reductions by depth and move number: grows with the logarithm of both.
 struct ReductionTable {
@@ -63,27 +62,13 @@ uint64_t SearchState::totalNodes() const {
     return sum;
 }
 
-Worker::Worker(int threadId, SearchState& shared)
-    : id(threadId), state(shared), lists(new MoveList[MAX_PLY + 2]) {
+Worker::Worker(int threadId, SearchState& shared, Conductor* mainDuties)
+    : id(threadId), state(shared), conductor(mainDuties), lists(new MoveList[MAX_PLY + 2]) {
     history.clear();
 }
 
 void Worker::clearHistory() {
     history.clear();
-}
-
-int32_t Worker::bestScore() const {
-    if (rootMoves.empty()) return 0;
-    const RootMove& rm = rootMoves[0];
-    return rm.score != -INFINITE_SCORE ? rm.score : rm.previousScore;
-}
-
-bool Worker::reportsBounds() const {
-    return id == 0 && state.listener != nullptr && state.time.elapsed() > BOUND_LINES_AFTER_MS;
-}
-
-void Worker::reportBestLine() {
-    if (state.listener != nullptr && completedDepth > 0) reportIteration(completedDepth, 1, -INFINITE_SCORE, INFINITE_SCORE);
 }
 
 void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList,
@@ -126,13 +111,8 @@ void Worker::checkLimits() {
         stopped = true;
         return;
     }
-    // The first iteration always ends, so even a search without time has a searched move.
-    if (completedDepth < 1 && id == 0) return;
-    if (state.limits.nodes > 0 && state.totalNodes() >= state.limits.nodes) {
-        state.stop.store(true, std::memory_order_relaxed);
-        stopped = true;
-    }
-    if (id == 0 && !state.pondering.load(std::memory_order_relaxed) && state.time.hardLimitReached()) {
+    const bool over = conductor != nullptr ? conductor->limitReached(completedDepth) : state.nodeLimitReached();
+    if (over) {
         state.stop.store(true, std::memory_order_relaxed);
         stopped = true;
     }
@@ -475,14 +455,11 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
 int32_t Worker::searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pvIndex) {
     pvLength[0] = 0;
     int32_t bestScore = -INFINITE_SCORE;
-    SearchListener* const listener = id == 0 ? state.listener : nullptr;
     for (size_t i = pvIndex; i < rootMoves.size(); ++i) rootMoves[i].score = -INFINITE_SCORE;
     stack[0].staticEval = NO_EVAL;
     for (size_t i = pvIndex; i < rootMoves.size(); ++i) {
         RootMove& rm = rootMoves[i];
-        if (listener != nullptr && state.time.elapsed() >= CURRMOVE_AFTER_MS) {
-            listener->currentMove({depth, rm.move, static_cast<int32_t>(i + 1)});
-        }
+        if (conductor != nullptr) conductor->reportCurrentMove(depth, rm.move, i);
         const bool quiet = !isCapture(board, rm.move) && !isPromotion(rm.move);
         MoveBackup backup;
         if (!makeMove(rm.move, backup, 0)) continue;
@@ -522,38 +499,15 @@ int32_t Worker::searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pv
     return bestScore;
 }
 
-void Worker::reportIteration(int32_t depth, size_t pvIndex, int32_t alpha, int32_t beta) {
-    const int64_t elapsed = state.time.elapsed();
-    const uint64_t total = state.totalNodes();
-    const uint64_t nps = elapsed > 0 ? total * 1000 / static_cast<uint64_t>(elapsed) : total * 1000;
-    const int32_t hashfull = state.table->hashfull();
-    const size_t lines = std::min<size_t>(static_cast<size_t>(state.multiPV), rootMoves.size());
-    const bool boundLine = alpha != -INFINITE_SCORE || beta != INFINITE_SCORE;
-    for (size_t k = 0; k < lines; ++k) {
-        if (boundLine && k != pvIndex) continue;
-        const RootMove& rm = rootMoves[k];
-        // A line not yet searched at this depth shows what the previous depth found.
-        const bool fresh = k <= pvIndex;
-        const int32_t score = fresh && rm.score != -INFINITE_SCORE ? rm.score : rm.previousScore;
-        if (score == -INFINITE_SCORE) continue;
-        ScoreBound bound = ScoreBound::EXACT;
-        if (boundLine && score >= beta) bound = ScoreBound::LOWER;
-        if (boundLine && score < beta && score <= alpha) bound = ScoreBound::UPPER;
-        state.listener->line({fresh ? depth : std::max(1, depth - 1), std::max(rm.selDepth, 1), static_cast<int32_t>(k + 1),
-                              score, bound, total, elapsed, nps, hashfull, rm.pv, rm.pvLength});
-    }
-}
-
 void Worker::iterativeDeepening() {
-    const bool main = id == 0;
-    const int32_t maxDepth = state.limits.depth > 0 ? std::min(state.limits.depth, MAX_PLY - 8) : MAX_PLY - 8;
-    Move previousBest = EMPTY_MOVE;
+    const int32_t maxDepth = state.limits.depth > 0 ? std::min(state.limits.depth, MAX_ITERATION_DEPTH) : MAX_ITERATION_DEPTH;
     if (rootMoves.empty()) return;
+    if (conductor != nullptr) conductor->begin();
 
     for (int32_t depth = 1; depth <= maxDepth; ++depth) {
         // Helpers spread over the depths so that they do not all follow the main thread.
-        rootDepth = main ? depth : std::min(maxDepth, depth + (id & 1));
-        const int64_t iterationStart = main ? state.time.elapsed() : 0;
+        rootDepth = conductor != nullptr ? depth : std::min(maxDepth, depth + (id & 1));
+        const int64_t iterationStart = conductor != nullptr ? conductor->elapsed() : 0;
         for (RootMove& rm : rootMoves) rm.previousScore = rm.score;
         const size_t lines = std::min<size_t>(static_cast<size_t>(state.multiPV), rootMoves.size());
         for (size_t pvIndex = 0; pvIndex < lines && !stopped; ++pvIndex) {
@@ -569,11 +523,11 @@ void Worker::iterativeDeepening() {
                 const int32_t score = searchRoot(alpha, beta, rootDepth, pvIndex);
                 if (stopped) break;
                 if (score <= alpha && alpha != -INFINITE_SCORE) {
-                    if (reportsBounds()) reportIteration(depth, pvIndex, alpha, beta);
+                    if (conductor != nullptr) conductor->reportBound(*this, depth, pvIndex, alpha, beta);
                     beta = (alpha + beta) / 2;
                     alpha = std::max(score - delta, -INFINITE_SCORE);
                 } else if (score >= beta && beta != INFINITE_SCORE) {
-                    if (reportsBounds()) reportIteration(depth, pvIndex, alpha, beta);
+                    if (conductor != nullptr) conductor->reportBound(*this, depth, pvIndex, alpha, beta);
                     beta = std::min(score + delta, INFINITE_SCORE);
                 } else {
                     break;
@@ -589,26 +543,9 @@ void Worker::iterativeDeepening() {
         }
         if (stopped) break;
         completedDepth = rootDepth;
-        if (!main) continue;
-
-        if (state.listener != nullptr) reportIteration(depth, lines, -INFINITE_SCORE, INFINITE_SCORE);
-
-        const int32_t bestScore = rootMoves[0].score;
-        if (state.limits.softNodes > 0 && state.totalNodes() >= state.limits.softNodes) break;
-        if (state.limits.mate > 0 && bestScore >= MATE_BOUND &&
-            (MATE_SCORE - bestScore + 1) / 2 <= state.limits.mate) {
-            break;
-        }
-        const bool bestMoveChanged = !rootMoves[0].move.sameMove(previousBest);
-        previousBest = rootMoves[0].move;
-        const int64_t iterationMs = state.time.elapsed() - iterationStart;
-        const bool enough = state.time.stopAfterIteration(depth, bestMoveChanged, bestScore, iterationMs);
-        if (enough && !state.pondering.load(std::memory_order_relaxed)) break;
-        // A single legal move needs no deep search under a clock.
-        if (rootMoves.size() == 1 && state.time.timed() && depth >= 4 && !state.pondering.load()) break;
+        if (conductor != nullptr && conductor->iterationEnds(*this, depth, lines, iterationStart)) break;
     }
-    // Helpers stop when the main thread ends its search.
-    if (main) state.stop.store(true, std::memory_order_relaxed);
+    if (conductor != nullptr) conductor->endSearch();
 }
 
 }  // namespace next

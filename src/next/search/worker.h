@@ -12,13 +12,13 @@
 #include "next/eval/evaluate.h"
 #include "next/eval/wdl.h"
 #include "next/nnue/accumulator.h"
+#include "next/search/conductor.h"
 #include "next/search/history.h"
+#include "next/search/root_moves.h"
 #include "next/search/search_state.h"
 
 namespace next {
 
-constexpr int MAX_PLY = 120;
-constexpr int32_t INFINITE_SCORE = 32001;
 constexpr int32_t MATE_SCORE = 32000;
 constexpr int32_t MATE_BOUND = MATE_SCORE - 2 * MAX_PLY;
 constexpr int32_t NO_EVAL = -32002;
@@ -33,18 +33,10 @@ inline bool isMateScore(int32_t score) {
 // Rebuilds the tables derived from the search parameters (the tuning build changes them).
 void refreshSearchTables();
 
-struct RootMove {
-    Move move;
-    int32_t score = -INFINITE_SCORE;
-    int32_t previousScore = -INFINITE_SCORE;
-    int32_t selDepth = 0;
-    int32_t pvLength = 0;
-    Move pv[MAX_PLY];
-};
-
 class Worker {
 public:
-    Worker(int id, SearchState& state);
+    // The main thread's worker is handed the conductor of the search; helpers get nullptr.
+    Worker(int id, SearchState& state, Conductor* conductor);
 
     // Copies the position and the keys of the game line before it (oldest first, the
     // position's own key last) and the root moves to search, and takes the net to evaluate
@@ -55,9 +47,7 @@ public:
     void clearHistory();
     // The score of the best root move: of the last iteration, or of the one before when the
     // last was stopped before it scored the move.
-    int32_t bestScore() const;
-    // Writes the progress line of the best root move at the last completed depth.
-    void reportBestLine();
+    int32_t bestScore() const { return rootMoves.empty() ? 0 : rootMoves[0].latestScore(); }
 
     int id;
     std::atomic<uint64_t> nodes{0};
@@ -81,11 +71,6 @@ private:
     bool endedByRule(int32_t ply, bool inCheck, int32_t& score);
     void countNode();
     void checkLimits();
-    // The lines of the iteration to the listener (there must be one); a window that failed
-    // (alpha or beta not infinite) reports only its own line, with its bound.
-    void reportIteration(int32_t depth, size_t pvIndex, int32_t alpha, int32_t beta);
-    // Whether a failed aspiration window is worth a line: the main thread's, in a long search.
-    bool reportsBounds() const;
     ContinuationTable* followUpTable(int32_t ply, int32_t back);
     void updateQuietStats(int32_t ply, const Move& best, int32_t depth, const Move* tried, int tried_count);
     void pushKey() { keys[keyTop++] = board.key; }
@@ -98,6 +83,7 @@ private:
     void undo(const MoveBackup& backup);
 
     SearchState& state;
+    Conductor* const conductor;  // the main thread's duties; nullptr for a helper
     Board board;
     Evaluator evaluator;
     const nnue::Network* net = nullptr;  // chosen when a search starts; nullptr: hand-written

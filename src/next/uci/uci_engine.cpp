@@ -247,8 +247,7 @@ void UciEngine::goCommand(const std::vector<std::string>& words) {
     SearchSettings settings;
     settings.multiPV = static_cast<int32_t>(options.value(OptionId::MULTI_PV));
     settings.moveOverhead = options.value(OptionId::MOVE_OVERHEAD);
-    settings.limitStrength = options.isOn(OptionId::LIMIT_STRENGTH);
-    settings.elo = static_cast<int32_t>(options.value(OptionId::ELO));
+    settings.strengthElo = options.isOn(OptionId::LIMIT_STRENGTH) ? static_cast<int32_t>(options.value(OptionId::ELO)) : 0;
     settings.net = netInUse();
     reporter.begin(board, options.isOn(OptionId::SHOW_WDL));
     threads.start(board, gameKeys, limits, settings);
