@@ -17,6 +17,8 @@ constexpr int64_t BOUND_LINES_AFTER_MS = 2000;
 // ponder move, and nothing to choose.
 constexpr int32_t SINGLE_MOVE_DEPTH = 4;
 
+constexpr uint64_t MS_PER_SECOND = 1000;
+
 }  // namespace
 
 bool Conductor::limitReached(int32_t completedDepth) const {
@@ -44,7 +46,7 @@ void Conductor::reportBestLine(const Worker& worker) const {
 void Conductor::reportLines(const Worker& worker, int32_t depth, size_t pvIndex, int32_t alpha, int32_t beta) const {
     const int64_t elapsed = state.time.elapsed();
     const uint64_t total = state.totalNodes();
-    const uint64_t nps = elapsed > 0 ? total * 1000 / static_cast<uint64_t>(elapsed) : total * 1000;
+    const uint64_t nps = elapsed > 0 ? total * MS_PER_SECOND / static_cast<uint64_t>(elapsed) : total * MS_PER_SECOND;
     const int32_t hashfull = state.table->hashfull();
     const std::vector<RootMove>& rootMoves = worker.rootMoves;
     const size_t lines = std::min<size_t>(static_cast<size_t>(state.multiPV), rootMoves.size());

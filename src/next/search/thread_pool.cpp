@@ -18,9 +18,12 @@ constexpr size_t SEARCH_STACK_BYTES = sizeof(void*) >= 8 ? size_t(16) << 20 : si
 // limits it: deep enough to play a sensible move, short enough that nothing waits on it.
 constexpr int32_t SHORT_SEARCH_DEPTH = 8;
 
-// Threads may be asked for up to the processors of the machine, and at least this many on a
-// smaller one (for tests of the parallel search, and interfaces that set one value everywhere).
+// Threads may be asked for up to the processors of the machine, and up to this many on a
+// smaller one.
 constexpr int32_t MAX_THREADS_AT_LEAST = 64;
+
+// The slot and worker of the main thread, which conducts the search; the others are helpers.
+constexpr size_t MAIN_THREAD = 0;
 
 std::atomic<int32_t> failingStarts{0};
 
@@ -81,13 +84,13 @@ void ThreadPool::idleLoop(size_t index) {
         if (quitting || slot.retire) return;
         seen = searchNumber;
         lock.unlock();
-        if (index == 0) {
+        if (index == MAIN_THREAD) {
             runMain();
         } else {
             workers[index]->iterativeDeepening();
         }
         lock.lock();
-        if (index != 0) {
+        if (index != MAIN_THREAD) {
             --helpersRunning;
             finished.notify_all();
         }
@@ -128,13 +131,13 @@ void ThreadPool::setThreadCount(int32_t count) {
     while (static_cast<int32_t>(workers.size()) < count) {
         const size_t index = workers.size();
         // The first worker is the main thread's: it conducts the search.
-        workers.emplace_back(new Worker(static_cast<int>(index), state, index == 0 ? &conductor : nullptr));
+        workers.emplace_back(new Worker(static_cast<int>(index), state, index == MAIN_THREAD ? &conductor : nullptr));
         slots.emplace_back(new Slot{this, index});
     }
     // The main thread is tried again at each search; a helper that cannot be started is
     // dropped, with the ones after it.
-    startThread(0);
-    for (size_t i = 1; i < workers.size(); ++i) {
+    startThread(MAIN_THREAD);
+    for (size_t i = MAIN_THREAD + 1; i < workers.size(); ++i) {
         if (startThread(i)) continue;
         if (state.listener != nullptr) {
             state.listener->threadsShort(static_cast<int32_t>(i), static_cast<int32_t>(workers.size()));
@@ -169,7 +172,7 @@ void ThreadPool::start(const Board& board, const std::vector<uint64_t>& gameKeys
     const std::vector<Move> rootMoves = rootMoveList(board, limits.searchMoves);
     for (auto& w : workers) w->prepare(board, gameKeys, rootMoves, settings.net);
 
-    if (!startThread(0)) {
+    if (!startThread(MAIN_THREAD)) {
         // Nothing could read "stop" or "ponderhit" while this thread searched, so the search
         // must end by itself: no waiting for either, and a depth limit unless a clock ends it.
         if (state.listener != nullptr) state.listener->noSearchThread();
@@ -199,7 +202,7 @@ void ThreadPool::start(const Board& board, const std::vector<uint64_t>& gameKeys
 }
 
 void ThreadPool::runMain() {
-    workers[0]->iterativeDeepening();
+    workers[MAIN_THREAD]->iterativeDeepening();
     {
         // An infinite or pondering search holds its move until it is told to give it.
         std::unique_lock<std::mutex> lock(mutex);
@@ -221,9 +224,9 @@ void ThreadPool::runMain() {
 void ThreadPool::finishSearch() {
     // Several lines, or a weakened engine's choice among them, are the main thread's alone.
     const bool mainOnly = state.multiPV > 1 || strength.weakened();
-    Worker& chosen = mainOnly ? *workers[0] : bestThread(workers, participants);
+    Worker& chosen = mainOnly ? *workers[MAIN_THREAD] : bestThread(workers, participants);
     // The last progress line shows the line that is played.
-    if (&chosen != workers[0].get()) conductor.reportBestLine(chosen);
+    if (&chosen != workers[MAIN_THREAD].get()) conductor.reportBestLine(chosen);
     Move best = EMPTY_MOVE;
     Move ponder = EMPTY_MOVE;
     if (!chosen.rootMoves.empty()) {

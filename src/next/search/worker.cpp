@@ -1,6 +1,7 @@
 #include "next/search/worker.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -16,23 +17,48 @@ namespace {
 // find room on the stacks.
 constexpr int32_t MAX_ITERATION_DEPTH = MAX_PLY - 8;
 
-// Late-move reductions by depth and move number: grows with the logarithm of both.
+// Nodes counted between two looks at the clock, the node limit and the stop request (a power
+// of two): often enough to stop within a fraction of a millisecond.
+constexpr uint64_t LIMIT_CHECK_INTERVAL = 256;
+static_assert((LIMIT_CHECK_INTERVAL & (LIMIT_CHECK_INTERVAL - 1)) == 0);
+
+// Half moves without a capture or pawn move after which the game is drawn (the fifty-move rule).
+constexpr int32_t FIFTY_MOVE_PLIES = 100;
+
+// Quiet moves of a node remembered for the history malus when a later one cuts off; the rest
+// go without.
+constexpr int MAX_QUIETS_TRIED = 64;
+
+// Late-move reductions by depth and move number: grows with the logarithm of both. Depths and
+// move numbers beyond the table read its last row and column.
 struct ReductionTable {
-    int8_t value[64][64];
+    static constexpr int SIZE = 64;
+    int8_t value[SIZE][SIZE];
     ReductionTable() { fill(); }
     void fill() {
         const double base = param::LmrBase / 100.0;
         const double divisor = param::LmrDivisor / 100.0;
-        for (int d = 0; d < 64; ++d) {
-            for (int m = 0; m < 64; ++m) {
+        for (int d = 0; d < SIZE; ++d) {
+            for (int m = 0; m < SIZE; ++m) {
                 value[d][m] = (d == 0 || m == 0)
                                   ? 0
                                   : static_cast<int8_t>(base + std::log(double(d)) * std::log(double(m)) / divisor);
             }
         }
     }
+    int32_t at(int32_t depth, size_t moveNumber) const {
+        return value[std::min(depth, SIZE - 1)][std::min<size_t>(moveNumber, SIZE - 1)];
+    }
 };
 ReductionTable REDUCTIONS;
+
+// The reduction of a late quiet root move: the table's less one, and nothing else. The root is
+// a PV node (the one less, as below it), and none of what adjusts a reduction further down
+// applies there: it has no improving flag, is never a cut node, and its moves are ordered by
+// the previous iteration rather than by history.
+int32_t rootReduction(int32_t depth, size_t moveNumber) {
+    return REDUCTIONS.at(depth, moveNumber) - 1;
+}
 
 inline int32_t scoreToTable(int32_t score, int32_t ply) {
     if (score >= MATE_BOUND) return score + ply;
@@ -63,7 +89,7 @@ uint64_t SearchState::totalNodes() const {
 }
 
 Worker::Worker(int threadId, SearchState& shared, Conductor* mainDuties)
-    : id(threadId), state(shared), conductor(mainDuties), lists(new MoveList[MAX_PLY + 2]) {
+    : id(threadId), state(shared), conductor(mainDuties), lists(new MoveList[MOVE_LIST_PLIES]) {
     history.clear();
 }
 
@@ -76,7 +102,7 @@ void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, c
     board = root;
     net = evalNet;
     if (net != nullptr) accumulators.reset(*net, board);
-    keys.assign(gameKeys.size() + MAX_PLY + 8, 0);
+    keys.assign(gameKeys.size() + KEY_PLIES, 0);
     std::copy(gameKeys.begin(), gameKeys.end(), keys.begin());
     keyTop = static_cast<int32_t>(gameKeys.size());
     rootKeyTop = keyTop;
@@ -103,7 +129,7 @@ void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, c
 void Worker::countNode() {
     ++localNodes;
     nodes.store(localNodes, std::memory_order_relaxed);
-    if ((localNodes & 255) == 0) checkLimits();
+    if ((localNodes & (LIMIT_CHECK_INTERVAL - 1)) == 0) checkLimits();
 }
 
 void Worker::checkLimits() {
@@ -172,7 +198,7 @@ void Worker::updateQuietStats(int32_t ply, const Move& best, int32_t depth, cons
         stack[ply].killers[1] = stack[ply].killers[0];
         stack[ply].killers[0] = best;
     }
-    if (ply > 0 && stack[ply - 1].movedPiece != EMPTY) {
+    if (stack[ply - 1].movedPiece != EMPTY) {
         history.counter[stack[ply - 1].movedPiece][stack[ply - 1].move.to] = best;
     }
 }
@@ -183,7 +209,7 @@ bool Worker::endedByRule(int32_t ply, bool inCheck, int32_t& score) {
         return true;
     }
     // A mate given on the move that reaches the hundredth half move still wins.
-    if (board.halfMoveClock >= 100) {
+    if (board.halfMoveClock >= FIFTY_MOVE_PLIES) {
         score = (inCheck && !board.hasLegalMove()) ? -MATE_SCORE + ply : 0;
         return true;
     }
@@ -275,7 +301,13 @@ int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
     return bestScore;
 }
 
+int32_t Worker::checkExtension(bool givesCheck, int32_t ply) const {
+    return givesCheck && ply < param::CheckExtensionPlies * rootDepth ? 1 : 0;
+}
+
 int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, bool cutNode) {
+    // The root is searchRoot's: every node here has a move before it (stack[ply - 1]).
+    assert(ply > 0);
     if (depth <= 0) return quiescence(alpha, beta, ply);
     pvLength[ply] = 0;
     countNode();
@@ -324,7 +356,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
 
         // Null move: passing still holds beta, so a real move would too. Never where zugzwang
         // is likely (only king and pawns), never twice in a row.
-        if (depth >= param::NmpMinDepth && ply > 0 && eval >= beta && staticEval >= beta && !isNullMove(stack[ply - 1].move) &&
+        if (depth >= param::NmpMinDepth && eval >= beta && staticEval >= beta && !isNullMove(stack[ply - 1].move) &&
             hasNonPawnMaterial(board, side) && beta > -MATE_BOUND) {
             const int32_t r = param::NmpBase + depth / param::NmpDepthDivisor +
                               std::min<int32_t>((eval - beta) / param::NmpEvalDivisor, param::NmpEvalMax);
@@ -346,7 +378,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     // Without a table move here, a shallower search costs less than a badly ordered deep one.
     if (depth >= param::IirMinDepth && ttMove == 0 && (pvNode || cutNode)) --depth;
 
-    const Move counter = ply > 0 && stack[ply - 1].movedPiece != EMPTY
+    const Move counter = stack[ply - 1].movedPiece != EMPTY
                              ? history.counter[stack[ply - 1].movedPiece][stack[ply - 1].move.to]
                              : EMPTY_MOVE;
     const ContinuationTable* followUp1 = followUpTable(ply, 1);
@@ -358,7 +390,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     int32_t bestScore = -INFINITE_SCORE;
     Move bestMove = EMPTY_MOVE;
     int moveCount = 0;
-    Move quietsTried[64];
+    Move quietsTried[MAX_QUIETS_TRIED];
     int quietCount = 0;
     bool skipQuiets = false;
 
@@ -370,9 +402,8 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
 
         const bool checks = givesCheck(board, move);
 
-        if (ply > 0 && bestScore > -MATE_BOUND && hasNonPawnMaterial(board, side)) {
-            const int32_t lmrDepth =
-                std::max(0, depth - 1 - REDUCTIONS.value[std::min(depth, 63)][std::min(moveCount + 1, 63)]);
+        if (bestScore > -MATE_BOUND && hasNonPawnMaterial(board, side)) {
+            const int32_t lmrDepth = std::max(0, depth - 1 - REDUCTIONS.at(depth, static_cast<size_t>(moveCount + 1)));
             // Late quiet moves of a shallow node are almost never better than those before.
             if (depth <= param::LmpDepth && moveCount >= (param::LmpBase + depth * depth) / (improving ? 1 : 2)) {
                 skipQuiets = true;
@@ -396,16 +427,14 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
         if (!makeMove(move, backup, ply)) continue;
         ++moveCount;
         const bool givesCheck = checks;
-
-        const int32_t extension = givesCheck && ply < param::CheckExtensionPlies * rootDepth ? 1 : 0;
-        const int32_t newDepth = depth - 1 + extension;
+        const int32_t newDepth = depth - 1 + checkExtension(givesCheck, ply);
         int32_t score;
         if (moveCount == 1) {
             score = -search(-beta, -alpha, newDepth, ply + 1, !pvNode && !cutNode);
         } else {
             int32_t r = 0;
             if (depth >= param::LmrMinDepth && (quiet || picked.category == MoveCategory::BAD_NOISY)) {
-                r = REDUCTIONS.value[std::min(depth, 63)][std::min(moveCount, 63)];
+                r = REDUCTIONS.at(depth, static_cast<size_t>(moveCount));
                 if (pvNode) --r;
                 if (!improving) ++r;
                 if (cutNode) ++r;
@@ -442,7 +471,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
                 alpha = score;
             }
         }
-        if (quiet && quietCount < 64) quietsTried[quietCount++] = move;
+        if (quiet && quietCount < MAX_QUIETS_TRIED) quietsTried[quietCount++] = move;
     }
 
     if (moveCount == 0) return inCheck ? -MATE_SCORE + ply : 0;
@@ -461,19 +490,18 @@ int32_t Worker::searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pv
         RootMove& rm = rootMoves[i];
         if (conductor != nullptr) conductor->reportCurrentMove(depth, rm.move, i);
         const bool quiet = !isCapture(board, rm.move) && !isPromotion(rm.move);
+        const bool checks = givesCheck(board, rm.move);
         MoveBackup backup;
         if (!makeMove(rm.move, backup, 0)) continue;
         selDepth = 0;
-        const bool givesCheck = board.isAttacked(board.sideToMove, KING);
-        const int32_t newDepth = depth - 1 + (givesCheck ? 1 : 0);
+        const int32_t newDepth = depth - 1 + checkExtension(checks, 0);
         int32_t score;
         if (i == pvIndex) {
             score = -search(-beta, -alpha, newDepth, 1, false);
         } else {
             int32_t r = 0;
             if (depth >= param::LmrMinDepth && quiet && i >= pvIndex + param::RootLmrMinMove) {
-                r = std::clamp(REDUCTIONS.value[std::min(depth, 63)][std::min<size_t>(i - pvIndex + 1, 63)] - 1, 0,
-                               std::max(0, newDepth - 1));
+                r = std::clamp(rootReduction(depth, i - pvIndex + 1), 0, std::max(0, newDepth - 1));
             }
             score = -search(-alpha - 1, -alpha, newDepth - r, 1, true);
             if (score > alpha && r > 0) score = -search(-alpha - 1, -alpha, newDepth, 1, true);
@@ -505,8 +533,9 @@ void Worker::iterativeDeepening() {
     if (conductor != nullptr) conductor->begin();
 
     for (int32_t depth = 1; depth <= maxDepth; ++depth) {
-        // Helpers spread over the depths so that they do not all follow the main thread.
-        rootDepth = conductor != nullptr ? depth : std::min(maxDepth, depth + (id & 1));
+        // Helpers spread over the depths so that they do not all follow the main thread: every
+        // other one searches a ply deeper.
+        rootDepth = conductor != nullptr ? depth : std::min(maxDepth, depth + (id % 2));
         const int64_t iterationStart = conductor != nullptr ? conductor->elapsed() : 0;
         for (RootMove& rm : rootMoves) rm.previousScore = rm.score;
         const size_t lines = std::min<size_t>(static_cast<size_t>(state.multiPV), rootMoves.size());

@@ -64,7 +64,14 @@ private:
 
     int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, bool cutNode);
     int32_t quiescence(int32_t alpha, int32_t beta, int32_t ply);
+    // The root: its moves in the order of the last iteration, the first `pvIndex` of them
+    // settled by the lines before (MultiPV). It follows the rules of search() below it but for
+    // the reduction of late moves (rootReduction in worker.cpp).
     int32_t searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pvIndex);
+    // A ply more for a move that gives check, while the line is shorter than
+    // CheckExtensionPlies times the iteration's depth (so that checks cannot stretch a line
+    // without end); at the root this always holds.
+    int32_t checkExtension(bool givesCheck, int32_t ply) const;
     bool isRepetition(int32_t ply) const;
     // Draws by rule, the fifty-move limit and the ply limit end a node before anything is
     // searched; the score is then in the argument.
@@ -90,13 +97,19 @@ private:
     nnue::AccumulatorStack accumulators;
     HistoryTables history;
     std::unique_ptr<MoveList[]> lists;  // one per ply, the worker's own move storage
-    Frame stack[MAX_PLY + 4];
+    // Per-ply arrays run past MAX_PLY: a node at the last ply still clears the killers two
+    // plies on, and the game line's keys come before the search's.
+    static constexpr int STACK_PLIES = MAX_PLY + 4;
+    static constexpr int MOVE_LIST_PLIES = MAX_PLY + 2;
+    static constexpr int KEY_PLIES = MAX_PLY + 8;
+
+    Frame stack[STACK_PLIES];
     Move pv[MAX_PLY + 1][MAX_PLY + 1];
     int32_t pvLength[MAX_PLY + 1];
     std::vector<uint64_t> keys;  // game line keys, then one per search ply
     int32_t keyTop = 0;
     int32_t rootKeyTop = 0;
-    int32_t nullBarrier[MAX_PLY + 4];  // oldest key index a repetition may reach from this ply
+    int32_t nullBarrier[STACK_PLIES];  // oldest key index a repetition may reach from this ply
     int32_t selDepth = 0;
     int32_t rootDepth = 0;
     uint64_t localNodes = 0;
