@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <string>
 #include <vector>
 
 #include "board/board.h"
-#include "common/output.h"
+#include "next/nnue/network.h"
 #include "next/search/thread_pool.h"
 
 namespace next {
@@ -30,7 +29,7 @@ const char* const BENCH_POSITIONS[] = {
 
 }  // namespace
 
-uint64_t runBench(int depth, int threads) {
+BenchTotal runBench(int depth, int threads, const std::function<void(const BenchPosition&)>& report) {
     if (depth <= 0) depth = BENCH_DEPTH;
     ThreadPool pool;
     pool.setThreadCount(std::max(1, threads));
@@ -47,25 +46,17 @@ uint64_t runBench(int depth, int threads) {
         SearchLimits limits;
         limits.depth = depth;
         SearchSettings settings;
-        pool.start(board, std::vector<uint64_t>(1, board.key), limits, settings, true);
+        settings.net = nnue::embedded();
+        pool.start(board, std::vector<uint64_t>(1, board.key), limits, settings);
         pool.wait();
         const SearchResult r = pool.result();
         total += r.nodes;
-        std::string text = "position ";
-        text += std::to_string(index);
-        text += " bestmove ";
-        text += moveToString(r.best);
-        text += " depth ";
-        text += std::to_string(r.depth);
-        text += " nodes ";
-        text += std::to_string(r.nodes);
-        Output::line(text);
+        if (report) report(BenchPosition{index, r.best, r.depth, r.nodes});
     }
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     const uint64_t nps = ms > 0 ? total * 1000 / static_cast<uint64_t>(ms) : total * 1000;
-    Output::line(std::to_string(total) + " nodes " + std::to_string(nps) + " nps");
-    return total;
+    return BenchTotal{total, nps};
 }
 
 }  // namespace next

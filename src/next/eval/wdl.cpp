@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "next/search/worker.h"
+#include "next/board/draw_rules.h"
+#include "next/eval/score.h"
 
 namespace next::eval {
 
@@ -55,12 +56,10 @@ Wdl wdl(int32_t score, int32_t material) {
 }
 
 Wdl wdl(int32_t score, const Board& board) {
+    // The search scores such a position 0 without searching; the model, fitted on positions
+    // where play goes on, would still give each side chances.
+    if (isInsufficientMaterial(board)) return {0, 1000, 0};
     return wdl(score, wdlMaterial(board));
-}
-
-std::string wdlText(int32_t score, const Board& board) {
-    const Wdl w = wdl(score, board);
-    return " wdl " + std::to_string(w.win) + " " + std::to_string(w.draw) + " " + std::to_string(w.loss);
 }
 
 }  // namespace next::eval

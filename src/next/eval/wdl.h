@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "board/board.h"
 
@@ -21,11 +20,9 @@ struct Wdl {
 int32_t wdlMaterial(const Board& board);
 
 // The chances for a search score (centipawns, side to move's view; a mate score is a certain
-// result) with the board's material.
+// result) with the board's material; material the rules call drawn (insufficient to mate) is
+// a certain draw whatever the score.
 Wdl wdl(int32_t score, const Board& board);
 Wdl wdl(int32_t score, int32_t material);
-
-// " wdl W D L", as an info line carries it after the score.
-std::string wdlText(int32_t score, const Board& board);
 
 }  // namespace next::eval

@@ -1,13 +1,12 @@
 #include "next/nnue/network.h"
 
-#include "common/output.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <mutex>
 #include <vector>
 
 #if defined(__AVX512BW__) || defined(__AVX2__) || defined(__SSE2__)
@@ -32,22 +31,6 @@ std::unique_ptr<Network> parseEmbedded() {
     if (size == 0) return nullptr;
     std::string error;
     return parse(data, size, error);
-}
-
-const Network* embeddedNet() {
-    static const std::unique_ptr<Network> net = parseEmbedded();
-    return net.get();
-}
-
-// A net loaded from a file replaces the previous one only between searches; the loaded nets
-// are kept so that a pointer taken by a worker never dangles.
-std::atomic<const Network*> activeNet{nullptr};
-std::atomic<bool> activeChosen{false};
-std::atomic<bool> netEnabled{embedded() != nullptr};
-
-std::vector<std::unique_ptr<Network>>& loadedNets() {
-    static std::vector<std::unique_ptr<Network>> nets;
-    return nets;
 }
 
 }  // namespace
@@ -79,9 +62,14 @@ std::unique_ptr<Network> parse(const uint8_t* data, size_t size, std::string& er
                 std::to_string(ARCHITECTURE);
         return nullptr;
     }
-    if (payload != PAYLOAD_BYTES || size - HEADER_BYTES != payload) {
-        error = "net file has " + std::to_string(size - HEADER_BYTES) + " bytes of weights, expected " +
+    if (payload != PAYLOAD_BYTES) {
+        error = "net header gives " + std::to_string(payload) + " bytes of weights, expected " +
                 std::to_string(PAYLOAD_BYTES);
+        return nullptr;
+    }
+    if (size - HEADER_BYTES != payload) {
+        error = "net file has " + std::to_string(size - HEADER_BYTES) + " bytes of weights, its header gives " +
+                std::to_string(payload);
         return nullptr;
     }
     const uint8_t* p = data + HEADER_BYTES;
@@ -118,18 +106,40 @@ std::unique_ptr<Network> parse(const uint8_t* data, size_t size, std::string& er
 }
 
 std::unique_ptr<Network> loadFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Opened without blocking and looked at before anything is read: a FIFO without a writer
+    // would hold the command loop in open() or read() for ever, and a device or a directory is
+    // never a net.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         error = "cannot open net file " + path;
         return nullptr;
     }
-    // No net file is larger than a few megabytes; a longer one (or a device) is refused
-    // before it fills memory.
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = path + " is not a regular file";
+        return nullptr;
+    }
+    // No net file is larger than a few megabytes; a longer one is refused before it fills
+    // memory.
     constexpr size_t LIMIT = HEADER_BYTES + PAYLOAD_BYTES;
-    std::vector<uint8_t> bytes;
-    bytes.resize(LIMIT + 1);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    std::vector<uint8_t> bytes(LIMIT + 1);
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) {
+                ::close(fd);
+                error = "cannot read net file " + path;
+                return nullptr;
+            }
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
     if (bytes.size() > LIMIT) {
         error = "net file " + path + " is longer than a net";
         return nullptr;
@@ -140,52 +150,8 @@ std::unique_ptr<Network> loadFile(const std::string& path, std::string& error) {
 }
 
 const Network* embedded() {
-    return embeddedNet();
-}
-
-const Network* active() {
-    if (!activeChosen.load(std::memory_order_acquire)) return embeddedNet();
-    return activeNet.load(std::memory_order_acquire);
-}
-
-void setActive(std::unique_ptr<Network> net) {
-    static std::mutex* guard = new std::mutex;
-    std::lock_guard<std::mutex> lock(*guard);
-    loadedNets().push_back(std::move(net));
-    activeNet.store(loadedNets().back().get(), std::memory_order_release);
-    activeChosen.store(true, std::memory_order_release);
-}
-
-bool selectNet(const std::string& path, std::string& name) {
-    if (path.empty() || path == DEFAULT_NET_NAME) {
-        activeChosen.store(false, std::memory_order_release);
-        name = DEFAULT_NET_NAME;
-        if (embeddedNet() == nullptr) Output::line("info string this build has no built-in net");
-        return true;
-    }
-    std::string error;
-    std::unique_ptr<Network> net = loadFile(path, error);
-    if (!net) {
-        Output::line("info string EvalFile not loaded (" + error + "); the current net stays");
-        return false;
-    }
-    setActive(std::move(net));
-    name = path;
-    Output::line("info string EvalFile " + path + " loaded");
-    return true;
-}
-
-void resetChoice() {
-    activeChosen.store(false, std::memory_order_release);
-    netEnabled.store(embeddedNet() != nullptr, std::memory_order_relaxed);
-}
-
-bool enabled() {
-    return netEnabled.load(std::memory_order_relaxed) && active() != nullptr;
-}
-
-void setEnabled(bool on) {
-    netEnabled.store(on, std::memory_order_relaxed);
+    static const std::unique_ptr<Network> net = parseEmbedded();
+    return net.get();
 }
 
 int32_t propagate(const Network& net, const int16_t* us, const int16_t* them, int bucket) {

@@ -4,6 +4,7 @@
 // integer, so every build (plain, SSE2, AVX2, AVX-512, 32-bit) gives the same score.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,10 +55,21 @@ inline constexpr size_t PAYLOAD_BYTES =
 uint32_t checksum(const uint8_t* data, size_t size);
 
 struct Network {
+    // Nets are big; each is owned by exactly one holder and never copied. The count of those
+    // alive shows that a net replaced by another is freed.
+    Network() { live.fetch_add(1, std::memory_order_relaxed); }
+    ~Network() { live.fetch_sub(1, std::memory_order_relaxed); }
+    Network(const Network&) = delete;
+    Network& operator=(const Network&) = delete;
+    static int32_t alive() { return live.load(std::memory_order_relaxed); }
+
     alignas(64) int16_t featureBias[HIDDEN];
     alignas(64) int16_t featureWeight[INPUTS][HIDDEN];
     alignas(64) int16_t outputWeight[OUTPUT_BUCKETS][2 * HIDDEN];
     int32_t outputBias[OUTPUT_BUCKETS];
+
+private:
+    static inline std::atomic<int32_t> live{0};
 };
 
 // Reads a net from the bytes of a file. Returns nullptr and says why in `error` when the bytes
@@ -90,21 +102,8 @@ const uint8_t* embeddedNetBytes(size_t& size);
 // The EvalFile value that names the built-in net.
 inline constexpr const char* DEFAULT_NET_NAME = "<default>";
 
-// The net compiled into the engine, or nullptr when the build has none.
+// The net compiled into the engine, or nullptr when the build has none: read from the
+// embedded bytes on the first call (not before main) and kept for the life of the process.
 const Network* embedded();
-
-// The net evaluations use: the embedded one until another is loaded. Changed only between
-// searches.
-const Network* active();
-void setActive(std::unique_ptr<Network> net);
-// The EvalFile option: loads the named file (DEFAULT_NET_NAME or nothing: the built-in net) and
-// makes it the active net, writing `name` on success. A file that is not a whole net of this
-// architecture is reported in an info string and the current net stays.
-bool selectNet(const std::string& path, std::string& name);
-// Back to the built-in net and the default choice of evaluation, as a new engine starts.
-void resetChoice();
-// Whether the search evaluates with the net (and not with the hand-written evaluation).
-bool enabled();
-void setEnabled(bool on);
 
 }  // namespace next::nnue

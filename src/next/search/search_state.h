@@ -1,5 +1,5 @@
 // What the threads of one search share: the stop request, the limits, the clock, the
-// transposition table and every thread's node counter.
+// transposition table, every thread's node counter and the listener of its reports.
 #pragma once
 
 #include <atomic>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "next/search/limits.h"
+#include "next/search/listener.h"
 #include "next/time/time_manager.h"
 #include "next/tt/transposition_table.h"
 
@@ -22,10 +23,10 @@ struct SearchState {
     TranspositionTable* table = nullptr;
     std::vector<Worker*> workers;
     int32_t multiPV = 1;
-    bool silent = false;  // the benchmark writes no progress lines
-    bool showWdl = false;
+    SearchListener* listener = nullptr;  // nullptr: nothing is reported
 
     uint64_t totalNodes() const;
+    bool nodeLimitReached() const { return limits.nodes > 0 && totalNodes() >= limits.nodes; }
 };
 
 }  // namespace next

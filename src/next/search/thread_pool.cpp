@@ -1,15 +1,10 @@
 #include "next/search/thread_pool.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <random>
 #include <thread>
 
-#include "board/legal_moves.h"
-#include "board/move_list.h"
-#include "common/output.h"
-#include "next/search/move_picker.h"
+#include "next/search/best_thread.h"
+#include "next/search/root_moves.h"
 
 namespace next {
 
@@ -23,32 +18,18 @@ constexpr size_t SEARCH_STACK_BYTES = sizeof(void*) >= 8 ? size_t(16) << 20 : si
 // limits it: deep enough to play a sensible move, short enough that nothing waits on it.
 constexpr int32_t SHORT_SEARCH_DEPTH = 8;
 
+// Threads may be asked for up to the processors of the machine, and up to this many on a
+// smaller one.
+constexpr int32_t MAX_THREADS_AT_LEAST = 64;
+
+// The slot and worker of the main thread, which conducts the search; the others are helpers.
+constexpr size_t MAIN_THREAD = 0;
+
 std::atomic<int32_t> failingStarts{0};
 
 }  // namespace
 
-// Calibrated against Stockfish 15.1 with its own UCI_LimitStrength at the same UCI_Elo, 10 s +
-// 0.1 s per game, one thread each, balanced 8-ply openings, 36 games per run. The first mapping
-// (50 nodes at 1000, e every 250 Elo; spread a fifth of the distance to 3000) scored 19% at
-// 1350, 19% at 1600 and 6% at 2000: far too weak, and Stockfish's levels grow apart faster than
-// ours did. With the node count growing by e every 121 Elo from 39 at 1000 (about 700 nodes at
-// 1350, 5500 at 1600, 150000 at 2000) and a spread of (2100 - Elo) * 2 / 15: 1350 W27 D2 L43
-// (39%, 72 games), 1600 W36 D2 L34 (51%, 72 games), 2000 W28 D3 L41 (41%, 72 games). The spread
-// capped at 80 cp then gave 1350 W18 D2 L16 (53%); it now also ends at 2000, the full engine
-// being not far above 2000 on that scale: 2000 W23 D1 L12 (65%). The runs at one level differ
-// by up to 15 points of score, about what 36 games allow.
-uint64_t nodesForElo(int32_t elo) {
-    const double nodes = 39.0 * std::exp((std::clamp(elo, 1000, FULL_STRENGTH_ELO) - 1000) / 121.0);
-    return static_cast<uint64_t>(nodes);
-}
-
-// At most 80 cp (up to 1520), 66 at 1600, none from 2000 up.
-int32_t spreadForElo(int32_t elo) {
-    return std::clamp((2000 - std::clamp(elo, 1000, FULL_STRENGTH_ELO)) / 6, 0, 80);
-}
-
 ThreadPool::ThreadPool() {
-    randomState = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) | 1;
     setThreadCount(1);
 }
 
@@ -60,7 +41,7 @@ ThreadPool::~ThreadPool() {
 
 int32_t ThreadPool::maxThreads() {
     const int32_t cores = static_cast<int32_t>(std::thread::hardware_concurrency());
-    return std::max(64, cores);
+    return std::max(MAX_THREADS_AT_LEAST, cores);
 }
 
 void ThreadPool::failThreadStartsForTesting(int32_t count) {
@@ -103,13 +84,13 @@ void ThreadPool::idleLoop(size_t index) {
         if (quitting || slot.retire) return;
         seen = searchNumber;
         lock.unlock();
-        if (index == 0) {
+        if (index == MAIN_THREAD) {
             runMain();
         } else {
             workers[index]->iterativeDeepening();
         }
         lock.lock();
-        if (index != 0) {
+        if (index != MAIN_THREAD) {
             --helpersRunning;
             finished.notify_all();
         }
@@ -149,16 +130,18 @@ void ThreadPool::setThreadCount(int32_t count) {
     }
     while (static_cast<int32_t>(workers.size()) < count) {
         const size_t index = workers.size();
-        workers.emplace_back(new Worker(static_cast<int>(index), state));
+        // The first worker is the main thread's: it conducts the search.
+        workers.emplace_back(new Worker(static_cast<int>(index), state, index == MAIN_THREAD ? &conductor : nullptr));
         slots.emplace_back(new Slot{this, index});
     }
     // The main thread is tried again at each search; a helper that cannot be started is
     // dropped, with the ones after it.
-    startThread(0);
-    for (size_t i = 1; i < workers.size(); ++i) {
+    startThread(MAIN_THREAD);
+    for (size_t i = MAIN_THREAD + 1; i < workers.size(); ++i) {
         if (startThread(i)) continue;
-        Output::line("info string only " + std::to_string(i) + " of " + std::to_string(workers.size()) +
-                     " search threads could be started");
+        if (state.listener != nullptr) {
+            state.listener->threadsShort(static_cast<int32_t>(i), static_cast<int32_t>(workers.size()));
+        }
         slots.resize(i);
         workers.resize(i);
         break;
@@ -172,45 +155,27 @@ void ThreadPool::clearHistory() {
 }
 
 void ThreadPool::start(const Board& board, const std::vector<uint64_t>& gameKeys, const SearchLimits& limits,
-                       const SearchSettings& given, bool silent) {
+                       const SearchSettings& settings) {
     wait();
-    settings = given;
     rootBoard = board;
     state.limits = limits;
-    const bool weakened = settings.limitStrength && settings.elo < FULL_STRENGTH_ELO;
-    if (weakened) {
-        // Less search, and several lines to choose from with a controlled error.
-        const uint64_t cap = nodesForElo(settings.elo);
-        state.limits.nodes = state.limits.nodes == 0 ? cap : std::min(state.limits.nodes, cap);
-        settings.multiPV = std::max(settings.multiPV, 4);
-    }
-    state.silent = silent;
-    state.showWdl = settings.showWdl;
+    int32_t multiPV = settings.multiPV;
+    strength.begin(settings.strengthElo);
+    strength.limit(state.limits, multiPV);
     state.stop.store(false, std::memory_order_relaxed);
     state.pondering.store(limits.ponder, std::memory_order_relaxed);
     state.table = &tt;
-    state.multiPV = std::max(1, settings.multiPV);
+    state.multiPV = std::max(1, multiPV);
     state.time.start(limits, board.sideToMove == BLACK ? BLACK : WHITE, settings.moveOverhead, board.moveCounter);
     tt.newSearch();
 
-    const LegalMoves legal(board);
-    std::vector<Move> rootMoves(legal.begin(), legal.end());
-    if (!limits.searchMoves.empty()) {
-        std::vector<Move> chosen;
-        for (const Move& m : rootMoves) {
-            const std::string text = moveToString(m);
-            if (std::find(limits.searchMoves.begin(), limits.searchMoves.end(), text) != limits.searchMoves.end()) {
-                chosen.push_back(m);
-            }
-        }
-        if (!chosen.empty()) rootMoves = chosen;
-    }
-    for (auto& w : workers) w->prepare(board, gameKeys, rootMoves);
+    const std::vector<Move> rootMoves = rootMoveList(board, limits.searchMoves);
+    for (auto& w : workers) w->prepare(board, gameKeys, rootMoves, settings.net);
 
-    if (!startThread(0)) {
+    if (!startThread(MAIN_THREAD)) {
         // Nothing could read "stop" or "ponderhit" while this thread searched, so the search
         // must end by itself: no waiting for either, and a depth limit unless a clock ends it.
-        if (!silent) Output::line("info string no search thread could be started; answering from a short search");
+        if (state.listener != nullptr) state.listener->noSearchThread();
         state.limits.infinite = false;
         state.pondering.store(false, std::memory_order_relaxed);
         if (!state.time.timed()) {
@@ -237,7 +202,7 @@ void ThreadPool::start(const Board& board, const std::vector<uint64_t>& gameKeys
 }
 
 void ThreadPool::runMain() {
-    workers[0]->iterativeDeepening();
+    workers[MAIN_THREAD]->iterativeDeepening();
     {
         // An infinite or pondering search holds its move until it is told to give it.
         std::unique_lock<std::mutex> lock(mutex);
@@ -257,82 +222,28 @@ void ThreadPool::runMain() {
 }
 
 void ThreadPool::finishSearch() {
-    Worker& chosen = chooseWorker();
+    // Several lines, or a weakened engine's choice among them, are the main thread's alone.
+    const bool mainOnly = state.multiPV > 1 || strength.weakened();
+    Worker& chosen = mainOnly ? *workers[MAIN_THREAD] : bestThread(workers, participants);
     // The last progress line shows the line that is played.
-    if (!state.silent && &chosen != workers[0].get()) chosen.reportBestLine();
+    if (&chosen != workers[MAIN_THREAD].get()) conductor.reportBestLine(chosen);
     Move best = EMPTY_MOVE;
     Move ponder = EMPTY_MOVE;
-    chooseMove(chosen, best, ponder);
+    if (!chosen.rootMoves.empty()) {
+        const size_t line = strength.chooseLine(chosen.rootMoves, static_cast<size_t>(state.multiPV));
+        const RootMove& played = chosen.rootMoves[line];
+        best = played.move;
+        ponder = ponderMove(rootBoard, played, tt);
+        if (line > 0 && state.listener != nullptr) {
+            state.listener->weakerMove(best, static_cast<int32_t>(line + 1), played.latestScore(), chosen.bestScore());
+        }
+    }
     lastResult.best = best;
     lastResult.ponder = ponder;
     lastResult.nodes = state.totalNodes();
     lastResult.depth = chosen.completedDepth;
     lastResult.score = chosen.rootMoves.empty() ? 0 : chosen.bestScore();
-    if (!state.silent) {
-        if (isNullMove(best)) {
-            Output::line("bestmove 0000");
-        } else if (!isNullMove(ponder)) {
-            Output::line("bestmove " + moveToString(best) + " ponder " + moveToString(ponder));
-        } else {
-            Output::line("bestmove " + moveToString(best));
-        }
-    }
-}
-
-Worker& ThreadPool::chooseWorker() {
-    Worker* best = workers[0].get();
-    if (state.multiPV > 1 || (settings.limitStrength && settings.elo < FULL_STRENGTH_ELO)) return *best;
-    for (int32_t i = 1; i < participants; ++i) {
-        Worker* w = workers[static_cast<size_t>(i)].get();
-        if (w->rootMoves.empty() || w->completedDepth == 0) continue;
-        const int32_t score = w->bestScore();
-        const int32_t bestScore = best->bestScore();
-        const bool deeper = w->completedDepth > best->completedDepth ||
-                            (w->completedDepth == best->completedDepth && score > bestScore);
-        // A shorter mate found anywhere is played.
-        const bool shorterMate = score >= MATE_BOUND && score > bestScore;
-        if (deeper || shorterMate) best = w;
-    }
-    return *best;
-}
-
-void ThreadPool::chooseMove(const Worker& main, Move& best, Move& ponder) {
-    if (main.rootMoves.empty()) return;
-    size_t chosen = 0;
-    if (settings.limitStrength && settings.elo < FULL_STRENGTH_ELO) {
-        // Each of the best lines gets a random bonus up to the spread; the best sum is played.
-        // A line much worse than the best is therefore never chosen, a close one often.
-        const int32_t spread = spreadForElo(settings.elo);
-        const size_t lines = std::min<size_t>(static_cast<size_t>(state.multiPV), main.rootMoves.size());
-        int32_t bestValue = -INFINITE_SCORE * 2;
-        for (size_t i = 0; i < lines; ++i) {
-            const RootMove& rm = main.rootMoves[i];
-            const int32_t score = rm.score != -INFINITE_SCORE ? rm.score : rm.previousScore;
-            if (score == -INFINITE_SCORE) continue;
-            randomState ^= randomState << 13;
-            randomState ^= randomState >> 7;
-            randomState ^= randomState << 17;
-            const int32_t bonus = spread > 0 ? static_cast<int32_t>(randomState % static_cast<uint64_t>(spread + 1)) : 0;
-            if (score + bonus > bestValue) {
-                bestValue = score + bonus;
-                chosen = i;
-            }
-        }
-    }
-    const RootMove& top = main.rootMoves[chosen];
-    best = top.move;
-    ponder = top.pvLength > 1 ? top.pv[1] : ponderFromTable(best);
-}
-
-Move ThreadPool::ponderFromTable(const Move& best) {
-    Board board = rootBoard;
-    MoveBackup backup;
-    board.doMove(best, backup);
-    TTHit hit;
-    Move reply;
-    if (!tt.probe(board.key, hit) || !decodeTableMove(board, hit.move, reply)) return EMPTY_MOVE;
-    if (!board.findLegalMove(reply.from, reply.to, reply.promotionPiece, reply)) return EMPTY_MOVE;
-    return reply;
+    if (state.listener != nullptr) state.listener->bestMove(best, ponder);
 }
 
 void ThreadPool::stop() {

@@ -1,7 +1,8 @@
-// Runs a search of tarnwick-next: the main search thread (which also writes the progress
-// lines and the best move) and its helper threads, all on the shared transposition table.
+// Runs a search of tarnwick-next: the main search thread (which also conducts the search: the
+// clock, the reports, the end) and its helper threads, all on the shared transposition table.
 // The threads are started once (and again only when their number changes) and wait between
-// searches, so a process keeps the same threads from search to search.
+// searches, so a process keeps the same threads from search to search. At the end the pool
+// picks the move played (best_thread.h, strength.h) and tells the listener.
 #pragma once
 
 #include <pthread.h>
@@ -15,26 +16,25 @@
 #include <vector>
 
 #include "board/board.h"
+#include "next/search/conductor.h"
 #include "next/search/limits.h"
 #include "next/search/search_state.h"
+#include "next/search/strength.h"
 #include "next/search/worker.h"
 #include "next/tt/transposition_table.h"
 
 namespace next {
 
-// Nodes a search may spend at a strength below the full one: grows by a factor e every 121
-// Elo from 39 nodes at 1000.
-uint64_t nodesForElo(int32_t elo);
-// Spread in centipawns within which a weakened engine may prefer a worse line.
-int32_t spreadForElo(int32_t elo);
-constexpr int32_t FULL_STRENGTH_ELO = 3000;
-
+// How a search is to be run, beyond its limits. The UCI engine fills it from its options (whose
+// defaults are declared there); left as it is, it asks for one line at full strength with no
+// time kept back, by the hand-written evaluation.
 struct SearchSettings {
-    int32_t multiPV = 1;
-    int64_t moveOverhead = 30;
-    bool limitStrength = false;
-    int32_t elo = 3000;
-    bool showWdl = false;  // info lines carry "wdl W D L" after the score
+    int32_t multiPV = 0;       // lines searched to the full; below 1 counts as 1
+    int64_t moveOverhead = 0;  // milliseconds kept back per move
+    int32_t strengthElo = 0;   // the strength to play at (UCI_LimitStrength); 0: the full one
+    // The net the search evaluates with, owned by the caller and kept until the search ends;
+    // nullptr: the hand-written evaluation.
+    const nnue::Network* net = nullptr;
 };
 
 // The outcome of a finished search, for callers that search synchronously.
@@ -63,11 +63,15 @@ public:
     void clearHistory();
     TranspositionTable& table() { return tt; }
 
+    // The listener of every later search's reports (nullptr: none, nothing is reported). It
+    // must outlive the pool.
+    void setListener(SearchListener* listener) { state.listener = listener; }
+
     // Starts a search of the position; the game keys run from the oldest position of the game
-    // line to the position itself. Writes "bestmove" when it ends (unless silent). Without a
+    // line to the position itself. Tells the listener the best move when it ends. Without a
     // search thread, a short search runs on the calling thread and answers at once.
     void start(const Board& board, const std::vector<uint64_t>& gameKeys, const SearchLimits& limits,
-               const SearchSettings& settings, bool silent = false);
+               const SearchSettings& settings);
     // Ends the search as soon as it can (also one that waits for "stop" or "ponderhit").
     void stop();
     // The opponent played the expected move: the clock of the search starts now.
@@ -92,20 +96,14 @@ private:
     void stopThreads();
     void runMain();
     void finishSearch();
-    // The worker whose move is played: the deepest completed search, the better score between
-    // equals; the main thread's when several lines or a weakened engine are asked for.
-    Worker& chooseWorker();
-    void chooseMove(const Worker& chosen, Move& best, Move& ponder);
-    // The reply the table holds for the position after the move, if it is legal there.
-    Move ponderFromTable(const Move& best);
 
     TranspositionTable tt;
     SearchState state;
+    Conductor conductor{state};
+    StrengthLimit strength;
     Board rootBoard;
-    uint64_t randomState = 0;
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<std::unique_ptr<Slot>> slots;  // slots[i] runs workers[i]
-    SearchSettings settings;
     SearchResult lastResult;
 
     std::mutex mutex;

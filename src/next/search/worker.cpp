@@ -1,16 +1,15 @@
 #include "next/search/worker.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
 
-#include "common/output.h"
 #include "next/board/check.h"
 #include "next/board/draw_rules.h"
 #include "next/board/material.h"
 #include "next/board/move_kind.h"
 #include "next/board/see.h"
-#include "next/eval/wdl.h"
 #include "next/search/move_picker.h"
 #include "next/search/params.h"
 
@@ -18,28 +17,52 @@ namespace next {
 
 namespace {
 
-// Progress lines: the move being searched once a search has run this long, and each failed
-// aspiration window once it has run that long.
-constexpr int64_t CURRMOVE_AFTER_MS = 1000;
-constexpr int64_t BOUND_LINES_AFTER_MS = 2000;
+// Iterations stop this far short of the ply limit, so that extensions below the root still
+// find room on the stacks.
+constexpr int32_t MAX_ITERATION_DEPTH = MAX_PLY - 8;
 
-// Late-move reductions by depth and move number: grows with the logarithm of both.
+// Nodes counted between two looks at the clock, the node limit and the stop request (a power
+// of two): often enough to stop within a fraction of a millisecond.
+constexpr uint64_t LIMIT_CHECK_INTERVAL = 256;
+static_assert((LIMIT_CHECK_INTERVAL & (LIMIT_CHECK_INTERVAL - 1)) == 0);
+
+// Half moves without a capture or pawn move after which the game is drawn (the fifty-move rule).
+constexpr int32_t FIFTY_MOVE_PLIES = 100;
+
+// Quiet moves of a node remembered for the history malus when a later one cuts off; the rest
+// go without.
+constexpr int MAX_QUIETS_TRIED = 64;
+
+// Late-move reductions by depth and move number: grows with the logarithm of both. Depths and
+// move numbers beyond the table read its last row and column.
 struct ReductionTable {
-    int8_t value[64][64];
+    static constexpr int SIZE = 64;
+    int8_t value[SIZE][SIZE];
     ReductionTable() { fill(); }
     void fill() {
         const double base = param::LmrBase / 100.0;
         const double divisor = param::LmrDivisor / 100.0;
-        for (int d = 0; d < 64; ++d) {
-            for (int m = 0; m < 64; ++m) {
+        for (int d = 0; d < SIZE; ++d) {
+            for (int m = 0; m < SIZE; ++m) {
                 value[d][m] = (d == 0 || m == 0)
                                   ? 0
                                   : static_cast<int8_t>(base + std::log(double(d)) * std::log(double(m)) / divisor);
             }
         }
     }
+    int32_t at(int32_t depth, size_t moveNumber) const {
+        return value[std::min(depth, SIZE - 1)][std::min<size_t>(moveNumber, SIZE - 1)];
+    }
 };
 ReductionTable REDUCTIONS;
+
+// The reduction of a late quiet root move: the table's less one, and nothing else. The root is
+// a PV node (the one less, as below it), and none of what adjusts a reduction further down
+// applies there: it has no improving flag, is never a cut node, and its moves are ordered by
+// the previous iteration rather than by history.
+int32_t rootReduction(int32_t depth, size_t moveNumber) {
+    return REDUCTIONS.at(depth, moveNumber) - 1;
+}
 
 inline int32_t scoreToTable(int32_t score, int32_t ply) {
     if (score >= MATE_BOUND) return score + ply;
@@ -57,21 +80,6 @@ inline bool boundAllows(Bound bound, int32_t score, int32_t alpha, int32_t beta)
     return bound == BOUND_EXACT || (bound == BOUND_LOWER && score >= beta) || (bound == BOUND_UPPER && score <= alpha);
 }
 
-std::string scoreText(int32_t score) {
-    std::string text;
-    if (score >= MATE_BOUND) {
-        text = "mate ";
-        text += std::to_string((MATE_SCORE - score + 1) / 2);
-    } else if (score <= -MATE_BOUND) {
-        text = "mate ";
-        text += std::to_string(-(MATE_SCORE + score) / 2);
-    } else {
-        text = "cp ";
-        text += std::to_string(score);
-    }
-    return text;
-}
-
 }  // namespace
 
 void refreshSearchTables() {
@@ -84,8 +92,8 @@ uint64_t SearchState::totalNodes() const {
     return sum;
 }
 
-Worker::Worker(int threadId, SearchState& shared)
-    : id(threadId), state(shared), lists(new MoveList[MAX_PLY + 2]) {
+Worker::Worker(int threadId, SearchState& shared, Conductor* mainDuties)
+    : id(threadId), state(shared), conductor(mainDuties), lists(new MoveList[MOVE_LIST_PLIES]) {
     history.clear();
 }
 
@@ -93,21 +101,12 @@ void Worker::clearHistory() {
     history.clear();
 }
 
-int32_t Worker::bestScore() const {
-    if (rootMoves.empty()) return 0;
-    const RootMove& rm = rootMoves[0];
-    return rm.score != -INFINITE_SCORE ? rm.score : rm.previousScore;
-}
-
-void Worker::reportBestLine() {
-    if (completedDepth > 0) reportIteration(completedDepth, 1, -INFINITE_SCORE, INFINITE_SCORE);
-}
-
-void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList) {
+void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList,
+                     const nnue::Network* evalNet) {
     board = root;
-    net = nnue::enabled() ? nnue::active() : nullptr;
+    net = evalNet;
     if (net != nullptr) accumulators.reset(*net, board);
-    keys.assign(gameKeys.size() + MAX_PLY + 8, 0);
+    keys.assign(gameKeys.size() + KEY_PLIES, 0);
     std::copy(gameKeys.begin(), gameKeys.end(), keys.begin());
     keyTop = static_cast<int32_t>(gameKeys.size());
     rootKeyTop = keyTop;
@@ -134,7 +133,7 @@ void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, c
 void Worker::countNode() {
     ++localNodes;
     nodes.store(localNodes, std::memory_order_relaxed);
-    if ((localNodes & 255) == 0) checkLimits();
+    if ((localNodes & (LIMIT_CHECK_INTERVAL - 1)) == 0) checkLimits();
 }
 
 void Worker::checkLimits() {
@@ -142,13 +141,8 @@ void Worker::checkLimits() {
         stopped = true;
         return;
     }
-    // The first iteration always ends, so even a search without time has a searched move.
-    if (completedDepth < 1 && id == 0) return;
-    if (state.limits.nodes > 0 && state.totalNodes() >= state.limits.nodes) {
-        state.stop.store(true, std::memory_order_relaxed);
-        stopped = true;
-    }
-    if (id == 0 && !state.pondering.load(std::memory_order_relaxed) && state.time.hardLimitReached()) {
+    const bool over = conductor != nullptr ? conductor->limitReached(completedDepth) : state.nodeLimitReached();
+    if (over) {
         state.stop.store(true, std::memory_order_relaxed);
         stopped = true;
     }
@@ -208,7 +202,7 @@ void Worker::updateQuietStats(int32_t ply, const Move& best, int32_t depth, cons
         stack[ply].killers[1] = stack[ply].killers[0];
         stack[ply].killers[0] = best;
     }
-    if (ply > 0 && stack[ply - 1].movedPiece != EMPTY) {
+    if (stack[ply - 1].movedPiece != EMPTY) {
         history.counter[stack[ply - 1].movedPiece][stack[ply - 1].move.to] = best;
     }
 }
@@ -219,7 +213,7 @@ bool Worker::endedByRule(int32_t ply, bool inCheck, int32_t& score) {
         return true;
     }
     // A mate given on the move that reaches the hundredth half move still wins.
-    if (board.halfMoveClock >= 100) {
+    if (board.halfMoveClock >= FIFTY_MOVE_PLIES) {
         score = (inCheck && !board.hasLegalMove()) ? -MATE_SCORE + ply : 0;
         return true;
     }
@@ -311,7 +305,13 @@ int32_t Worker::quiescence(int32_t alpha, int32_t beta, int32_t ply) {
     return bestScore;
 }
 
+int32_t Worker::checkExtension(bool givesCheck, int32_t ply) const {
+    return givesCheck && ply < param::CheckExtensionPlies * rootDepth ? 1 : 0;
+}
+
 int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, bool cutNode) {
+    // The root is searchRoot's: every node here has a move before it (stack[ply - 1]).
+    assert(ply > 0);
     if (depth <= 0) return quiescence(alpha, beta, ply);
     pvLength[ply] = 0;
     countNode();
@@ -360,7 +360,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
 
         // Null move: passing still holds beta, so a real move would too. Never where zugzwang
         // is likely (only king and pawns), never twice in a row.
-        if (depth >= param::NmpMinDepth && ply > 0 && eval >= beta && staticEval >= beta && !isNullMove(stack[ply - 1].move) &&
+        if (depth >= param::NmpMinDepth && eval >= beta && staticEval >= beta && !isNullMove(stack[ply - 1].move) &&
             hasNonPawnMaterial(board, side) && beta > -MATE_BOUND) {
             const int32_t r = param::NmpBase + depth / param::NmpDepthDivisor +
                               std::min<int32_t>((eval - beta) / param::NmpEvalDivisor, param::NmpEvalMax);
@@ -382,7 +382,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     // Without a table move here, a shallower search costs less than a badly ordered deep one.
     if (depth >= param::IirMinDepth && ttMove == 0 && (pvNode || cutNode)) --depth;
 
-    const Move counter = ply > 0 && stack[ply - 1].movedPiece != EMPTY
+    const Move counter = stack[ply - 1].movedPiece != EMPTY
                              ? history.counter[stack[ply - 1].movedPiece][stack[ply - 1].move.to]
                              : EMPTY_MOVE;
     const ContinuationTable* followUp1 = followUpTable(ply, 1);
@@ -394,7 +394,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     int32_t bestScore = -INFINITE_SCORE;
     Move bestMove = EMPTY_MOVE;
     int moveCount = 0;
-    Move quietsTried[64];
+    Move quietsTried[MAX_QUIETS_TRIED];
     int quietCount = 0;
     bool skipQuiets = false;
 
@@ -406,9 +406,8 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
 
         const bool checks = givesCheck(board, move);
 
-        if (ply > 0 && bestScore > -MATE_BOUND && hasNonPawnMaterial(board, side)) {
-            const int32_t lmrDepth =
-                std::max(0, depth - 1 - REDUCTIONS.value[std::min(depth, 63)][std::min(moveCount + 1, 63)]);
+        if (bestScore > -MATE_BOUND && hasNonPawnMaterial(board, side)) {
+            const int32_t lmrDepth = std::max(0, depth - 1 - REDUCTIONS.at(depth, static_cast<size_t>(moveCount + 1)));
             // Late quiet moves of a shallow node are almost never better than those before.
             if (depth <= param::LmpDepth && moveCount >= (param::LmpBase + depth * depth) / (improving ? 1 : 2)) {
                 skipQuiets = true;
@@ -432,16 +431,14 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
         if (!makeMove(move, backup, ply)) continue;
         ++moveCount;
         const bool givesCheck = checks;
-
-        const int32_t extension = givesCheck && ply < param::CheckExtensionPlies * rootDepth ? 1 : 0;
-        const int32_t newDepth = depth - 1 + extension;
+        const int32_t newDepth = depth - 1 + checkExtension(givesCheck, ply);
         int32_t score;
         if (moveCount == 1) {
             score = -search(-beta, -alpha, newDepth, ply + 1, !pvNode && !cutNode);
         } else {
             int32_t r = 0;
             if (depth >= param::LmrMinDepth && (quiet || picked.category == MoveCategory::BAD_NOISY)) {
-                r = REDUCTIONS.value[std::min(depth, 63)][std::min(moveCount, 63)];
+                r = REDUCTIONS.at(depth, static_cast<size_t>(moveCount));
                 if (pvNode) --r;
                 if (!improving) ++r;
                 if (cutNode) ++r;
@@ -478,7 +475,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
                 alpha = score;
             }
         }
-        if (quiet && quietCount < 64) quietsTried[quietCount++] = move;
+        if (quiet && quietCount < MAX_QUIETS_TRIED) quietsTried[quietCount++] = move;
     }
 
     if (moveCount == 0) return inCheck ? -MATE_SCORE + ply : 0;
@@ -491,29 +488,24 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
 int32_t Worker::searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pvIndex) {
     pvLength[0] = 0;
     int32_t bestScore = -INFINITE_SCORE;
-    const bool main = id == 0 && !state.silent;
     for (size_t i = pvIndex; i < rootMoves.size(); ++i) rootMoves[i].score = -INFINITE_SCORE;
     stack[0].staticEval = NO_EVAL;
     for (size_t i = pvIndex; i < rootMoves.size(); ++i) {
         RootMove& rm = rootMoves[i];
-        if (main && state.time.elapsed() >= CURRMOVE_AFTER_MS) {
-            Output::line("info depth " + std::to_string(depth) + " currmove " + moveToString(rm.move) +
-                         " currmovenumber " + std::to_string(i + 1));
-        }
+        if (conductor != nullptr) conductor->reportCurrentMove(depth, rm.move, i);
         const bool quiet = !isCapture(board, rm.move) && !isPromotion(rm.move);
+        const bool checks = givesCheck(board, rm.move);
         MoveBackup backup;
         if (!makeMove(rm.move, backup, 0)) continue;
         selDepth = 0;
-        const bool givesCheck = board.isAttacked(board.sideToMove, KING);
-        const int32_t newDepth = depth - 1 + (givesCheck ? 1 : 0);
+        const int32_t newDepth = depth - 1 + checkExtension(checks, 0);
         int32_t score;
         if (i == pvIndex) {
             score = -search(-beta, -alpha, newDepth, 1, false);
         } else {
             int32_t r = 0;
             if (depth >= param::LmrMinDepth && quiet && i >= pvIndex + param::RootLmrMinMove) {
-                r = std::clamp(REDUCTIONS.value[std::min(depth, 63)][std::min<size_t>(i - pvIndex + 1, 63)] - 1, 0,
-                               std::max(0, newDepth - 1));
+                r = std::clamp(rootReduction(depth, i - pvIndex + 1), 0, std::max(0, newDepth - 1));
             }
             score = -search(-alpha - 1, -alpha, newDepth - r, 1, true);
             if (score > alpha && r > 0) score = -search(-alpha - 1, -alpha, newDepth, 1, true);
@@ -539,48 +531,16 @@ int32_t Worker::searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pv
     return bestScore;
 }
 
-void Worker::reportIteration(int32_t depth, size_t pvIndex, int32_t alpha, int32_t beta) {
-    const int64_t elapsed = state.time.elapsed();
-    const uint64_t total = state.totalNodes();
-    const uint64_t nps = elapsed > 0 ? total * 1000 / static_cast<uint64_t>(elapsed) : total * 1000;
-    const int32_t hashfull = state.table->hashfull();
-    const size_t lines = std::min<size_t>(static_cast<size_t>(state.multiPV), rootMoves.size());
-    const bool boundLine = alpha != -INFINITE_SCORE || beta != INFINITE_SCORE;
-    for (size_t k = 0; k < lines; ++k) {
-        if (boundLine && k != pvIndex) continue;
-        const RootMove& rm = rootMoves[k];
-        // A line not yet searched at this depth shows what the previous depth found.
-        const bool fresh = k <= pvIndex;
-        const int32_t score = fresh && rm.score != -INFINITE_SCORE ? rm.score : rm.previousScore;
-        if (score == -INFINITE_SCORE) continue;
-        std::string text = "info depth " + std::to_string(fresh ? depth : std::max(1, depth - 1)) + " seldepth " +
-                           std::to_string(std::max(rm.selDepth, 1)) + " multipv " + std::to_string(k + 1) +
-                           " score " + scoreText(score);
-        if (state.showWdl) text += eval::wdlText(score, board);
-        if (boundLine) {
-            if (score >= beta) text += " lowerbound";
-            else if (score <= alpha) text += " upperbound";
-        }
-        text += " nodes " + std::to_string(total) + " nps " + std::to_string(nps) + " hashfull " +
-                std::to_string(hashfull) + " time " + std::to_string(elapsed) + " pv";
-        for (int32_t i = 0; i < rm.pvLength; ++i) {
-            text += ' ';
-            text += moveToString(rm.pv[i]);
-        }
-        Output::line(text);
-    }
-}
-
 void Worker::iterativeDeepening() {
-    const bool main = id == 0;
-    const int32_t maxDepth = state.limits.depth > 0 ? std::min(state.limits.depth, MAX_PLY - 8) : MAX_PLY - 8;
-    Move previousBest = EMPTY_MOVE;
+    const int32_t maxDepth = state.limits.depth > 0 ? std::min(state.limits.depth, MAX_ITERATION_DEPTH) : MAX_ITERATION_DEPTH;
     if (rootMoves.empty()) return;
+    if (conductor != nullptr) conductor->begin();
 
     for (int32_t depth = 1; depth <= maxDepth; ++depth) {
-        // Helpers spread over the depths so that they do not all follow the main thread.
-        rootDepth = main ? depth : std::min(maxDepth, depth + (id & 1));
-        const int64_t iterationStart = main ? state.time.elapsed() : 0;
+        // Helpers spread over the depths so that they do not all follow the main thread: every
+        // other one searches a ply deeper.
+        rootDepth = conductor != nullptr ? depth : std::min(maxDepth, depth + (id % 2));
+        const int64_t iterationStart = conductor != nullptr ? conductor->elapsed() : 0;
         for (RootMove& rm : rootMoves) rm.previousScore = rm.score;
         const size_t lines = std::min<size_t>(static_cast<size_t>(state.multiPV), rootMoves.size());
         for (size_t pvIndex = 0; pvIndex < lines && !stopped; ++pvIndex) {
@@ -596,11 +556,11 @@ void Worker::iterativeDeepening() {
                 const int32_t score = searchRoot(alpha, beta, rootDepth, pvIndex);
                 if (stopped) break;
                 if (score <= alpha && alpha != -INFINITE_SCORE) {
-                    if (main && !state.silent && state.time.elapsed() > BOUND_LINES_AFTER_MS) reportIteration(depth, pvIndex, alpha, beta);
+                    if (conductor != nullptr) conductor->reportBound(*this, depth, pvIndex, alpha, beta);
                     beta = (alpha + beta) / 2;
                     alpha = std::max(score - delta, -INFINITE_SCORE);
                 } else if (score >= beta && beta != INFINITE_SCORE) {
-                    if (main && !state.silent && state.time.elapsed() > BOUND_LINES_AFTER_MS) reportIteration(depth, pvIndex, alpha, beta);
+                    if (conductor != nullptr) conductor->reportBound(*this, depth, pvIndex, alpha, beta);
                     beta = std::min(score + delta, INFINITE_SCORE);
                 } else {
                     break;
@@ -616,26 +576,9 @@ void Worker::iterativeDeepening() {
         }
         if (stopped) break;
         completedDepth = rootDepth;
-        if (!main) continue;
-
-        if (!state.silent) reportIteration(depth, lines, -INFINITE_SCORE, INFINITE_SCORE);
-
-        const int32_t bestScore = rootMoves[0].score;
-        if (state.limits.softNodes > 0 && state.totalNodes() >= state.limits.softNodes) break;
-        if (state.limits.mate > 0 && bestScore >= MATE_BOUND &&
-            (MATE_SCORE - bestScore + 1) / 2 <= state.limits.mate) {
-            break;
-        }
-        const bool bestMoveChanged = !rootMoves[0].move.sameMove(previousBest);
-        previousBest = rootMoves[0].move;
-        const int64_t iterationMs = state.time.elapsed() - iterationStart;
-        const bool enough = state.time.stopAfterIteration(depth, bestMoveChanged, bestScore, iterationMs);
-        if (enough && !state.pondering.load(std::memory_order_relaxed)) break;
-        // A single legal move needs no deep search under a clock.
-        if (rootMoves.size() == 1 && state.time.timed() && depth >= 4 && !state.pondering.load()) break;
+        if (conductor != nullptr && conductor->iterationEnds(*this, depth, lines, iterationStart)) break;
     }
-    // Helpers stop when the main thread ends its search.
-    if (main) state.stop.store(true, std::memory_order_relaxed);
+    if (conductor != nullptr) conductor->endSearch();
 }
 
 }  // namespace next

@@ -12,7 +12,9 @@
 #include "next/eval/evaluate.h"
 #include "next/eval/score.h"
 #include "next/nnue/accumulator.h"
+#include "next/search/conductor.h"
 #include "next/search/history.h"
+#include "next/search/root_moves.h"
 #include "next/search/search_state.h"
 
 namespace next {
@@ -22,29 +24,21 @@ static_assert(nnue::AccumulatorStack::SIZE > MAX_PLY + 1, "a net accumulator for
 // Rebuilds the tables derived from the search parameters (the tuning build changes them).
 void refreshSearchTables();
 
-struct RootMove {
-    Move move;
-    int32_t score = -INFINITE_SCORE;
-    int32_t previousScore = -INFINITE_SCORE;
-    int32_t selDepth = 0;
-    int32_t pvLength = 0;
-    Move pv[MAX_PLY];
-};
-
 class Worker {
 public:
-    Worker(int id, SearchState& state);
+    // The main thread's worker is handed the conductor of the search; helpers get nullptr.
+    Worker(int id, SearchState& state, Conductor* conductor);
 
     // Copies the position and the keys of the game line before it (oldest first, the
-    // position's own key last) and the root moves to search.
-    void prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList);
+    // position's own key last) and the root moves to search, and takes the net to evaluate
+    // with (nullptr: the hand-written evaluation).
+    void prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList,
+                 const nnue::Network* evalNet);
     void iterativeDeepening();
     void clearHistory();
     // The score of the best root move: of the last iteration, or of the one before when the
     // last was stopped before it scored the move.
-    int32_t bestScore() const;
-    // Writes the progress line of the best root move at the last completed depth.
-    void reportBestLine();
+    int32_t bestScore() const { return rootMoves.empty() ? 0 : rootMoves[0].latestScore(); }
 
     int id;
     std::atomic<uint64_t> nodes{0};
@@ -61,14 +55,20 @@ private:
 
     int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, bool cutNode);
     int32_t quiescence(int32_t alpha, int32_t beta, int32_t ply);
+    // The root: its moves in the order of the last iteration, the first `pvIndex` of them
+    // settled by the lines before (MultiPV). It follows the rules of search() below it but for
+    // the reduction of late moves (rootReduction in worker.cpp).
     int32_t searchRoot(int32_t alpha, int32_t beta, int32_t depth, size_t pvIndex);
+    // A ply more for a move that gives check, while the line is shorter than
+    // CheckExtensionPlies times the iteration's depth (so that checks cannot stretch a line
+    // without end); at the root this always holds.
+    int32_t checkExtension(bool givesCheck, int32_t ply) const;
     bool isRepetition(int32_t ply) const;
     // Draws by rule, the fifty-move limit and the ply limit end a node before anything is
     // searched; the score is then in the argument.
     bool endedByRule(int32_t ply, bool inCheck, int32_t& score);
     void countNode();
     void checkLimits();
-    void reportIteration(int32_t depth, size_t pvIndex, int32_t alpha, int32_t beta);
     ContinuationTable* followUpTable(int32_t ply, int32_t back);
     void updateQuietStats(int32_t ply, const Move& best, int32_t depth, const Move* tried, int tried_count);
     void pushKey() { keys[keyTop++] = board.key; }
@@ -81,19 +81,26 @@ private:
     void undo(const MoveBackup& backup);
 
     SearchState& state;
+    Conductor* const conductor;  // the main thread's duties; nullptr for a helper
     Board board;
     Evaluator evaluator;
     const nnue::Network* net = nullptr;  // chosen when a search starts; nullptr: hand-written
     nnue::AccumulatorStack accumulators;
     HistoryTables history;
     std::unique_ptr<MoveList[]> lists;  // one per ply, the worker's own move storage
-    Frame stack[MAX_PLY + 4];
+    // Per-ply arrays run past MAX_PLY: a node at the last ply still clears the killers two
+    // plies on, and the game line's keys come before the search's.
+    static constexpr int STACK_PLIES = MAX_PLY + 4;
+    static constexpr int MOVE_LIST_PLIES = MAX_PLY + 2;
+    static constexpr int KEY_PLIES = MAX_PLY + 8;
+
+    Frame stack[STACK_PLIES];
     Move pv[MAX_PLY + 1][MAX_PLY + 1];
     int32_t pvLength[MAX_PLY + 1];
     std::vector<uint64_t> keys;  // game line keys, then one per search ply
     int32_t keyTop = 0;
     int32_t rootKeyTop = 0;
-    int32_t nullBarrier[MAX_PLY + 4];  // oldest key index a repetition may reach from this ply
+    int32_t nullBarrier[STACK_PLIES];  // oldest key index a repetition may reach from this ply
     int32_t selDepth = 0;
     int32_t rootDepth = 0;
     uint64_t localNodes = 0;

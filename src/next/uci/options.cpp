@@ -1,6 +1,6 @@
 #include "next/uci/options.h"
 
-#include <algorithm>
+#include <cassert>
 #include <cctype>
 
 #include "next/nnue/network.h"
@@ -22,48 +22,59 @@ bool sameName(const std::string& a, const std::string& b) {
     return true;
 }
 
+Option spin(OptionId id, const char* name, int64_t value, int64_t min, int64_t max) {
+    return {id, name, Option::SPIN, value, value, min, max};
+}
+
+Option check(OptionId id, const char* name, bool value) {
+    return {id, name, Option::CHECK, value, value, 0, 1};
+}
+
 }  // namespace
 
 std::string Option::describe() const {
-    std::string text = "option name " + name + " type ";
+    std::string line = "option name " + name + " type ";
     switch (kind) {
         case SPIN:
-            text += "spin default " + std::to_string(defaultValue) + " min " + std::to_string(min) + " max " +
+            line += "spin default " + std::to_string(defaultValue) + " min " + std::to_string(min) + " max " +
                     std::to_string(max);
             break;
         case CHECK:
-            text += std::string("check default ") + (defaultValue ? "true" : "false");
+            line += std::string("check default ") + (defaultValue ? "true" : "false");
             break;
         case BUTTON:
-            text += "button";
+            line += "button";
             break;
         case STRING:
-            text += "string default " + this->text;
+            line += "string default " + defaultText;
             break;
     }
-    return text;
+    return line;
 }
 
-Options::Options() {
+Options::Options(bool haveNet) {
     const int64_t maxHash = static_cast<int64_t>(TranspositionTable::MAX_MEGABYTES);
+    const std::string defaultNet = nnue::DEFAULT_NET_NAME;
     options = {
-        {"Hash", Option::SPIN, 16, 16, 1, maxHash},
-        {"Threads", Option::SPIN, 1, 1, 1, ThreadPool::maxThreads()},
-        {"Clear Hash", Option::BUTTON, 0, 0, 0, 0},
-        {"Move Overhead", Option::SPIN, 30, 30, 0, 5000},
-        {"MultiPV", Option::SPIN, 1, 1, 1, 256},
-        {"Ponder", Option::CHECK, 0, 0, 0, 1},
-        {"UCI_LimitStrength", Option::CHECK, 0, 0, 0, 1},
-        {"UCI_Elo", Option::SPIN, 3000, 3000, 1000, 3000},
+        spin(OptionId::HASH, "Hash", 16, 1, maxHash),
+        spin(OptionId::THREADS, "Threads", 1, 1, ThreadPool::maxThreads()),
+        {OptionId::CLEAR_HASH, "Clear Hash", Option::BUTTON, 0, 0, 0, 0},
+        spin(OptionId::MOVE_OVERHEAD, "Move Overhead", 30, 0, 5000),
+        spin(OptionId::MULTI_PV, "MultiPV", 1, 1, 256),
+        check(OptionId::PONDER, "Ponder", false),
+        check(OptionId::LIMIT_STRENGTH, "UCI_LimitStrength", false),
+        spin(OptionId::ELO, "UCI_Elo", 3000, 1000, 3000),
         // The network when there is one (the hand-written evaluation otherwise), and the file
         // of another net; <default> is the one built in.
-        {"Use NNUE", Option::CHECK, nnue::embedded() != nullptr, nnue::embedded() != nullptr, 0, 1},
-        {"EvalFile", Option::STRING, 0, 0, 0, 0, std::string(nnue::DEFAULT_NET_NAME)},
-        {"UCI_Chess960", Option::CHECK, 0, 0, 0, 1},
-        {"UCI_ShowWDL", Option::CHECK, 0, 0, 0, 1},
+        check(OptionId::USE_NNUE, "Use NNUE", haveNet),
+        {OptionId::EVAL_FILE, "EvalFile", Option::STRING, 0, 0, 0, 0, defaultNet, defaultNet},
+        check(OptionId::CHESS960, "UCI_Chess960", false),
+        check(OptionId::SHOW_WDL, "UCI_ShowWDL", false),
     };
+    for (size_t i = 0; i < options.size(); ++i) assert(options[i].id == static_cast<OptionId>(i));
+    assert(options.size() == static_cast<size_t>(OptionId::TUNED));
     if (param::TUNABLE) {
-        for (const param::Info& p : param::TABLE) options.push_back({p.name, Option::SPIN, p.value, p.value, p.min, p.max});
+        for (const param::Info& p : param::TABLE) options.push_back(spin(OptionId::TUNED, p.name, p.value, p.min, p.max));
     }
 }
 
@@ -74,11 +85,22 @@ Option* Options::find(const std::string& name) {
     return nullptr;
 }
 
-int64_t Options::get(const std::string& name) const {
-    for (const Option& o : options) {
-        if (o.name == name) return o.value;
-    }
-    return 0;
+const Option& Options::at(OptionId id) const {
+    // Only the options every build declares have a handle; they stand in the order of theirs.
+    assert(id < OptionId::TUNED);
+    return options[static_cast<size_t>(id)];
+}
+
+int64_t Options::value(OptionId id) const {
+    const Option& o = at(id);
+    assert(o.kind == Option::SPIN || o.kind == Option::CHECK);
+    return o.value;
+}
+
+const std::string& Options::text(OptionId id) const {
+    const Option& o = at(id);
+    assert(o.kind == Option::STRING);
+    return o.text;
 }
 
 }  // namespace next

@@ -81,7 +81,7 @@ void printPosition(const Board& board, int32_t fullMoveNumber) {
     Output::line(checkers);
 }
 
-void printEvaluation(const Board& board) {
+void printEvaluation(const Board& board, const nnue::Network* net, bool byNet) {
     eval::Trace trace;
     const int32_t white = Evaluator::trace(board, trace);
     Output::line("");
@@ -109,7 +109,6 @@ void printEvaluation(const Board& board) {
     if (trace.deadDraw) Output::line("Dead-drawn material: the evaluation is 0 whatever the terms");
     Output::line("Hand-written evaluation: " + pawns(white) + " (White's side)");
     // The net's line is there whichever evaluation is chosen, so the two can be compared.
-    const nnue::Network* net = nnue::active();
     int32_t netScore = 0;
     if (net != nullptr) {
         netScore = nnue::evaluateFresh(*net, board);
@@ -119,7 +118,7 @@ void printEvaluation(const Board& board) {
         Output::line("Network evaluation: none (no network loaded)");
     }
     // What the search stands on: the net when it is on and loaded, otherwise the hand-written one.
-    const bool byNet = nnue::enabled() && net != nullptr;
+    byNet = byNet && net != nullptr;
     int32_t score = netScore;
     if (!byNet) {
         Evaluator evaluator;

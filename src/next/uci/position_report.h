@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "next/nnue/network.h"
 
 namespace next {
 
@@ -12,7 +13,8 @@ namespace next {
 void printPosition(const Board& board, int32_t fullMoveNumber);
 
 // "eval": the hand-written evaluation's terms by group (middlegame, endgame and tapered value,
-// White's side, in pawns), the network's output and the final static score.
-void printEvaluation(const Board& board);
+// White's side, in pawns), the output of the engine's current net (nullptr: none) and the final
+// static score, by the net when `byNet`.
+void printEvaluation(const Board& board, const nnue::Network* net, bool byNet);
 
 }  // namespace next

@@ -4,11 +4,19 @@
 
 namespace next {
 
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
 std::vector<std::string> tokenize(const std::string& line) {
     std::vector<std::string> words;
     std::string current;
     for (const char c : line) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') {
+        if (isBlank(c)) {
             if (!current.empty()) words.push_back(std::move(current));
             current.clear();
         } else {
@@ -17,6 +25,18 @@ std::vector<std::string> tokenize(const std::string& line) {
     }
     if (!current.empty()) words.push_back(std::move(current));
     return words;
+}
+
+std::string textAfterWords(const std::string& line, size_t words) {
+    size_t at = 0;
+    for (size_t w = 0; w < words; ++w) {
+        while (at < line.size() && isBlank(line[at])) ++at;
+        while (at < line.size() && !isBlank(line[at])) ++at;
+    }
+    while (at < line.size() && isBlank(line[at])) ++at;
+    size_t end = line.size();
+    while (end > at && isBlank(line[end - 1])) --end;
+    return line.substr(at, end - at);
 }
 
 std::optional<int64_t> parseInteger(const std::string& word) {

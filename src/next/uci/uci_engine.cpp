@@ -48,9 +48,8 @@ std::string positionProblem(const Board& board) {
     return std::string();
 }
 
-UciEngine::UciEngine() {
-    // The evaluation is chosen per process; a new engine starts from the default one.
-    nnue::resetChoice();
+UciEngine::UciEngine() : options(nets.hasBuiltin()) {
+    threads.setListener(&reporter);
     board.setStartPosition(castlingMode());
     gameKeys.assign(1, board.key);
 }
@@ -69,7 +68,7 @@ void UciEngine::stopSearch() {
 }
 
 CastlingMode UciEngine::castlingMode() const {
-    return options.get("UCI_Chess960") != 0 ? CastlingMode::CHESS960 : CastlingMode::STANDARD;
+    return options.isOn(OptionId::CHESS960) ? CastlingMode::CHESS960 : CastlingMode::STANDARD;
 }
 
 void UciEngine::startPerft(const std::vector<std::string>& words) {
@@ -113,14 +112,14 @@ bool UciEngine::handle(const std::string& line) {
     } else if (command == "ponderhit") {
         threads.ponderhit();
     } else if (command == "setoption") {
-        setOptionCommand(words);
+        setOptionCommand(line, words);
     } else if (command == "quit") {
         stopSearch();
         return false;
     } else if (command == "d") {
         printPosition(board, fullMoveNumber);
     } else if (command == "eval") {
-        printEvaluation(board);
+        printEvaluation(board, nets.current(), netInUse() != nullptr);
     } else if (command == "debug" || command == "register") {
         // Nothing to do: the engine has no debug mode and needs no registration.
     } else {
@@ -262,16 +261,18 @@ void UciEngine::goCommand(const std::vector<std::string>& words) {
     if (!limited) limits.infinite = true;
 
     SearchSettings settings;
-    settings.multiPV = static_cast<int32_t>(options.get("MultiPV"));
-    settings.moveOverhead = options.get("Move Overhead");
-    settings.limitStrength = options.get("UCI_LimitStrength") != 0;
-    settings.elo = static_cast<int32_t>(options.get("UCI_Elo"));
-    settings.showWdl = options.get("UCI_ShowWDL") != 0;
+    settings.multiPV = static_cast<int32_t>(options.value(OptionId::MULTI_PV));
+    settings.moveOverhead = options.value(OptionId::MOVE_OVERHEAD);
+    settings.strengthElo = options.isOn(OptionId::LIMIT_STRENGTH) ? static_cast<int32_t>(options.value(OptionId::ELO)) : 0;
+    settings.net = netInUse();
+    reporter.begin(board, options.isOn(OptionId::SHOW_WDL));
     threads.start(board, gameKeys, limits, settings);
 }
 
-void UciEngine::setOptionCommand(const std::vector<std::string>& words) {
-    // setoption name <words...> [value <words...>]
+void UciEngine::setOptionCommand(const std::string& line, const std::vector<std::string>& words) {
+    // setoption name <words...> [value <text>]: the name's words are joined by single blanks
+    // (names hold single blanks); the value is the rest of the line as sent, a path with two
+    // blanks in a row included, only trimmed at its ends.
     size_t i = 1;
     if (i >= words.size() || words[i] != "name") {
         Output::line("info string setoption needs a name");
@@ -283,11 +284,7 @@ void UciEngine::setOptionCommand(const std::vector<std::string>& words) {
         name += words[i];
     }
     const bool hasValue = i < words.size();
-    std::string value;
-    for (++i; i < words.size(); ++i) {
-        if (!value.empty()) value += ' ';
-        value += words[i];
-    }
+    const std::string value = hasValue ? textAfterWords(line, i + 1) : std::string();
     Option* option = options.find(name);
     if (option == nullptr) {
         Output::line("info string no such option " + echo(name));
@@ -298,17 +295,36 @@ void UciEngine::setOptionCommand(const std::vector<std::string>& words) {
     applyOption(*option, value, hasValue);
 }
 
+const nnue::Network* UciEngine::netInUse() const {
+    return options.isOn(OptionId::USE_NNUE) ? nets.current() : nullptr;
+}
+
+void UciEngine::selectNet(Option& option, const std::string& path) {
+    const std::string error = nets.select(path);
+    if (!error.empty()) {
+        Output::line("info string EvalFile not loaded (" + error + "); the current net stays");
+        return;
+    }
+    option.text = nets.name();
+    // Scores of the old evaluation must not answer for the new one.
+    threads.table().clear();
+    if (option.text != nnue::DEFAULT_NET_NAME) {
+        Output::line("info string EvalFile " + option.text + " loaded");
+    } else if (!nets.hasBuiltin()) {
+        Output::line("info string this build has no built-in net");
+    }
+}
+
 void UciEngine::applyOption(Option& option, const std::string& value, bool hasValue) {
     if (option.kind == Option::BUTTON) {
-        if (option.name == "Clear Hash") {
+        if (option.id == OptionId::CLEAR_HASH) {
             threads.table().clear();
             threads.clearHistory();
         }
         return;
     }
     if (option.kind == Option::STRING) {
-        // Scores of the old evaluation must not answer for the new one.
-        if (option.name == "EvalFile" && nnue::selectNet(value, option.text)) threads.table().clear();
+        if (option.id == OptionId::EVAL_FILE) selectNet(option, value);
         return;
     }
     int64_t v = 0;
@@ -332,28 +348,34 @@ void UciEngine::applyOption(Option& option, const std::string& value, bool hasVa
             Output::line("info string " + option.name + " set to " + std::to_string(v) + ", the nearest allowed value");
         }
     }
-    if (option.name == "Hash") {
-        if (!threads.table().resize(static_cast<uint64_t>(v))) {
-            Output::line("info string cannot allocate " + std::to_string(v) + " MB for Hash; keeping " +
-                         std::to_string(threads.table().megabytes()) + " MB");
-            return;
-        }
-    } else if (option.name == "Threads") {
-        threads.setThreadCount(static_cast<int32_t>(v));
-    } else if (option.name == "Use NNUE") {
-        nnue::setEnabled(v != 0);
-        threads.table().clear();
-        if (v != 0 && nnue::active() == nullptr) {
-            Output::line("info string no net loaded: the hand-written evaluation stays in use");
-        }
-    } else {
-        param::set(option.name, static_cast<int32_t>(v));  // a search parameter of the tuning build
+    switch (option.id) {
+        case OptionId::HASH:
+            if (!threads.table().resize(static_cast<uint64_t>(v))) {
+                Output::line("info string cannot allocate " + std::to_string(v) + " MB for Hash; keeping " +
+                             std::to_string(threads.table().megabytes()) + " MB");
+                return;
+            }
+            break;
+        case OptionId::THREADS:
+            threads.setThreadCount(static_cast<int32_t>(v));
+            break;
+        case OptionId::USE_NNUE:
+            threads.table().clear();
+            if (v != 0 && nets.current() == nullptr) {
+                Output::line("info string no net loaded: the hand-written evaluation stays in use");
+            }
+            break;
+        case OptionId::TUNED:
+            param::set(option.name, static_cast<int32_t>(v));
+            break;
+        default:
+            break;  // read when a search starts
     }
     const int64_t old = option.value;
     option.value = v;
     // The position is read again in the other castling mode: its rights and the way castling
     // is written both depend on it.
-    if (option.name == "UCI_Chess960" && old != v) {
+    if (option.id == OptionId::CHESS960 && old != v) {
         if (lastPosition.empty()) {
             board.setStartPosition(castlingMode());
             gameKeys.assign(1, board.key);

@@ -11,7 +11,9 @@
 
 #include "board/board.h"
 #include "next/search/thread_pool.h"
+#include "next/uci/net_choice.h"
 #include "next/uci/options.h"
+#include "next/uci/search_reporter.h"
 
 namespace next {
 
@@ -36,9 +38,12 @@ private:
     void uciCommand();
     void positionCommand(const std::vector<std::string>& words);
     void goCommand(const std::vector<std::string>& words);
-    void setOptionCommand(const std::vector<std::string>& words);
+    void setOptionCommand(const std::string& line, const std::vector<std::string>& words);
     void newGame();
     void applyOption(Option& option, const std::string& value, bool hasValue);
+    void selectNet(Option& option, const std::string& path);
+    // The net the search evaluates with; nullptr: the hand-written evaluation.
+    const nnue::Network* netInUse() const;
     void stopSearch();
     void startPerft(const std::vector<std::string>& words);
     CastlingMode castlingMode() const;
@@ -49,6 +54,11 @@ private:
     int32_t fullMoveNumber = 1;
     // The words of the last position command taken, read again when UCI_Chess960 changes.
     std::vector<std::string> lastPosition;
+    // Turns the search's reports into lines; declared before the threads, which report to it.
+    SearchReporter reporter;
+    // The engine's own nets and its choice between them and the hand-written evaluation (the
+    // Use NNUE option); a new engine starts from the built-in net and touches no other's.
+    NetChoice nets;
     Options options;
     ThreadPool threads;
     // "go perft" counts on a thread of its own, so that "stop", "quit" and "isready" are read.

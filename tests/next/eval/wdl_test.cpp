@@ -61,7 +61,6 @@ TEST(NextWdl, MateScoresAreCertain) {
         EXPECT_EQ(loss.draw, 0);
         EXPECT_EQ(loss.loss, 1000);
     }
-    EXPECT_EQ(next::eval::wdlText(next::MATE_SCORE - 1, board), " wdl 1000 0 0");
 }
 
 }  // namespace

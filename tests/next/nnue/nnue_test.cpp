@@ -2,6 +2,8 @@
 // output equals a plain integer reference, the move-by-move accumulators equal fresh ones, and
 // the UCI options load and keep nets.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -9,7 +11,9 @@
 #include "next/next_test_util.h"
 #include "next/nnue/accumulator.h"
 #include "next/nnue/network.h"
+#include "next/uci/uci_engine.h"
 #include "nnue/net_fixture.h"
+#include "common/output.h"
 
 namespace nnue_test {
 namespace {
@@ -19,43 +23,49 @@ TEST(NnueLoader, AcceptsAWholeNetAndRefusesEveryDamagedOne) {
     std::string error;
     ASSERT_NE(parse(good.data(), good.size(), error), nullptr) << error;
 
+    // Each refusal says what is wrong, with the figures the file itself gave.
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
+        std::string says;
     };
     std::vector<Case> cases;
-    cases.push_back({"empty", {}});
-    cases.push_back({"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 20)});
-    cases.push_back({"payload cut", std::vector<uint8_t>(good.begin(), good.end() - 1)});
+    cases.push_back({"empty", {}, "not a tarnwick-next net file"});
+    cases.push_back({"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 20), "not a tarnwick-next net file"});
+    cases.push_back({"payload cut", std::vector<uint8_t>(good.begin(), good.end() - 1),
+                     "has " + std::to_string(PAYLOAD_BYTES - 1) + " bytes of weights, its header gives " +
+                         std::to_string(PAYLOAD_BYTES)});
     {
         std::vector<uint8_t> b = good;
         b.push_back(0);
-        cases.push_back({"a byte too many", b});
+        cases.push_back({"a byte too many", b, "has " + std::to_string(PAYLOAD_BYTES + 1) + " bytes of weights"});
     }
     {
         std::vector<uint8_t> b = good;
         b[0] = 'X';
-        cases.push_back({"magic", b});
+        cases.push_back({"magic", b, "not a tarnwick-next net file"});
     }
     {
         std::vector<uint8_t> b = good;
         putU32(b, 8, FILE_VERSION + 1);
-        cases.push_back({"version", b});
+        cases.push_back({"version", b, "format " + std::to_string(FILE_VERSION + 1)});
     }
     {
         std::vector<uint8_t> b = good;
         putU32(b, 12, architectureId(HIDDEN == 256 ? 128 : 256));
-        cases.push_back({"architecture", b});
+        cases.push_back({"architecture", b, "net architecture"});
     }
     {
         std::vector<uint8_t> b = good;
         b[HEADER_BYTES + 1000] ^= 0x10;
-        cases.push_back({"flipped weight bit (checksum)", b});
+        cases.push_back({"flipped weight bit (checksum)", b, "checksum"});
     }
     {
         std::vector<uint8_t> b = good;
         putU32(b, 16, static_cast<uint32_t>(PAYLOAD_BYTES + 2));
-        cases.push_back({"payload size field", b});
+        cases.push_back({"payload size field", b, "header gives " + std::to_string(PAYLOAD_BYTES + 2) + " bytes"});
+        putU32(b, 16, 0xFFFFFFFFu);
+        cases.push_back({"payload size field at its largest", b, "header gives 4294967295 bytes"});
     }
     {
         // An output weight beyond the bound that keeps the sums exact, with a valid checksum.
@@ -65,16 +75,47 @@ TEST(NnueLoader, AcceptsAWholeNetAndRefusesEveryDamagedOne) {
         b[at] = static_cast<uint8_t>(tooLarge & 0xFF);
         b[at + 1] = static_cast<uint8_t>(tooLarge >> 8);
         seal(b);
-        cases.push_back({"output weight too large", b});
+        cases.push_back({"output weight too large", b, "output weight out of range"});
     }
     for (const Case& c : cases) {
         std::string why;
         EXPECT_EQ(parse(c.bytes.data(), c.bytes.size(), why), nullptr) << c.what;
-        EXPECT_FALSE(why.empty()) << c.what;
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
     }
     std::string why;
     EXPECT_EQ(loadFile(::testing::TempDir() + "no-such-net.nnue", why), nullptr);
     EXPECT_NE(why.find("cannot open"), std::string::npos) << why;
+}
+
+// Only a regular file is read: a FIFO without a writer would block in open() for ever, and a
+// device or a directory is no net. Each is refused at once, without reading.
+TEST(NnueLoader, RefusesEverythingButARegularFile) {
+    const std::string fifo = ::testing::TempDir() + "net-fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, ::testing::TempDir(), std::string("/dev/null"), std::string("/dev/zero")}) {
+        std::string why;
+        EXPECT_EQ(loadFile(path, why), nullptr) << path;
+        EXPECT_NE(why.find("is not a regular file"), std::string::npos) << path << ": " << why;
+    }
+    ::unlink(fifo.c_str());
+}
+
+// Through the engine: EvalFile naming a FIFO nobody writes to is answered at once, and the
+// engine goes on reading commands.
+TEST(NnueOptions, EvalFileRefusesAFifoWithoutWaitingForAWriter) {
+    using namespace next_test;
+    const std::string fifo = ::testing::TempDir() + "engine-net-fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    NextEngine engine;
+    ASSERT_TRUE(engine.ready);
+    engine.send("setoption name EvalFile value " + fifo);
+    engine.send("isready");
+    EXPECT_TRUE(engine.waitFor(exact("readyok")));
+    EXPECT_EQ(countLines(engine.lines(), "info string EvalFile not loaded (" + fifo + " is not a regular file)"), 1);
+    engine.send("quit");
+    ::unlink(fifo.c_str());
 }
 
 // The output layer written out in 64-bit arithmetic, with no vectors and no tricks.
@@ -246,6 +287,81 @@ TEST(NnueOptions, EvalFileLoadsANetAndKeepsTheCurrentOneOnABadFile) {
     EXPECT_NE(netScore, handWritten);
     engine.send("setoption name Use NNUE value false");
     EXPECT_EQ(scoreOf(), handWritten);
+}
+
+// An engine in this process whose lines are kept, for what it says and which nets it holds.
+class QuietEngine {
+public:
+    QuietEngine() {
+        Output::setSink([this](const std::string& line) { lines.push_back(line); });
+    }
+    ~QuietEngine() { Output::setSink({}); }
+    // The lines one command writes (none of these commands searches).
+    std::vector<std::string> say(const std::string& command) {
+        lines.clear();
+        engine.handle(command);
+        return lines;
+    }
+    std::string netLine(const std::string& fen) {
+        say("position fen " + fen);
+        for (const std::string& l : say("eval")) {
+            if (l.rfind("Network evaluation:", 0) == 0) return l;
+        }
+        return std::string();
+    }
+
+    std::vector<std::string> lines;
+    next::UciEngine engine;
+};
+
+// Every EvalFile load replaces the net before it, which is freed at once; the built-in net is
+// never freed, and an engine that ends frees the net it loaded.
+TEST(NnueOptions, ANetNoLongerInUseIsFreed) {
+    const std::string first = writeTemp("first.nnue", randomNetBytes(11, 60));
+    const std::string second = writeTemp("second.nnue", randomNetBytes(12, 60));
+    std::vector<uint8_t> damaged = randomNetBytes(13, 60);
+    damaged[HEADER_BYTES + 5] ^= 1;
+    const std::string bad = writeTemp("damaged.nnue", damaged);
+    int32_t base = 0;
+    {
+        QuietEngine q;
+        base = Network::alive();
+        for (int i = 0; i < 50; ++i) {
+            const std::string& file = i % 2 == 0 ? first : second;
+            ASSERT_EQ(q.say("setoption name EvalFile value " + file),
+                      std::vector<std::string>{"info string EvalFile " + file + " loaded"});
+            ASSERT_EQ(Network::alive(), base + 1) << "after load " << i;
+        }
+        q.say("setoption name EvalFile value " + bad);
+        EXPECT_EQ(Network::alive(), base + 1) << "a refused file frees nothing and adds nothing";
+        q.say("setoption name EvalFile value <default>");
+        EXPECT_EQ(Network::alive(), base);
+        q.say("setoption name EvalFile value " + first);
+        EXPECT_EQ(Network::alive(), base + 1);
+    }
+    EXPECT_EQ(Network::alive(), base);
+}
+
+// The net belongs to its engine: a second engine starts from the built-in net and leaves the
+// first one's net as it was.
+TEST(NnueOptions, EachEngineKeepsItsOwnNet) {
+    const std::string file = writeTemp("own.nnue", randomNetBytes(21, 60));
+    const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    std::string builtinLine;
+    {
+        QuietEngine fresh;
+        builtinLine = fresh.netLine(fen);
+    }
+    QuietEngine loaded;
+    loaded.say("setoption name EvalFile value " + file);
+    const std::string loadedLine = loaded.netLine(fen);
+    ASSERT_FALSE(loadedLine.empty());
+    EXPECT_NE(loadedLine, builtinLine);
+    {
+        next::UciEngine other;
+        EXPECT_EQ(loaded.netLine(fen), loadedLine);
+    }
+    EXPECT_EQ(loaded.netLine(fen), loadedLine);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(NextThreads, TheSameThreadsServeEverySearch) {
     for (int i = 0; i < 4; ++i) {
         next::SearchLimits limits;
         limits.depth = 5 + i;
-        pool.start(board, std::vector<uint64_t>(1, board.key), limits, next::SearchSettings(), true);
+        pool.start(board, std::vector<uint64_t>(1, board.key), limits, next::SearchSettings());
         pool.wait();
         EXPECT_TRUE(legalHere(board, pool.result().best));
         EXPECT_EQ(processThreads(), before) << "after search " << i;
@@ -102,7 +102,7 @@ TEST(NextThreads, WithoutASearchThreadEveryGoStillAnswers) {
         withinSeconds(
             60,
             [&] {
-                pool.start(board, std::vector<uint64_t>(1, board.key), limits, next::SearchSettings(), true);
+                pool.start(board, std::vector<uint64_t>(1, board.key), limits, next::SearchSettings());
                 pool.wait();
             },
             c.name);
@@ -122,7 +122,7 @@ TEST(NextThreads, WithoutASearchThreadEveryGoStillAnswers) {
     withinSeconds(
         60,
         [&] {
-            pool.start(board, std::vector<uint64_t>(1, board.key), infinite, next::SearchSettings(), true);
+            pool.start(board, std::vector<uint64_t>(1, board.key), infinite, next::SearchSettings());
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             pool.stop();
             pool.wait();

@@ -63,4 +63,31 @@ TEST(NextShowWdl, InfoLinesCarryWdlAfterTheScoreOnlyWhenAskedFor) {
     engine.send("quit");
 }
 
+// Material that can never mate is a certain draw, whatever the model would give the score;
+// material that can still mate keeps the model's chances.
+TEST(NextShowWdl, MaterialDrawnByRuleReadsAsACertainDraw) {
+    NextEngine engine;
+    ASSERT_TRUE(engine.ready);
+    engine.send("setoption name UCI_ShowWDL value true");
+    struct Case {
+        const char* fen;
+        bool drawn;
+    } cases[] = {
+        {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", true},
+        {"8/8/8/4k3/8/8/8/3NK3 w - - 0 1", true},
+        {"8/8/8/4k3/8/8/8/3BK3 b - - 0 1", true},
+        {"8/8/2b5/4k3/8/8/8/3BK3 w - - 0 1", true},  // bishops on one colour of square
+        {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> shown = scoreLines(engine.search(std::string("position fen ") + c.fen, "go depth 10"));
+        ASSERT_FALSE(shown.empty()) << c.fen;
+        for (const std::string& line : shown) {
+            const bool certain = line.find(" wdl 0 1000 0 ") != std::string::npos;
+            EXPECT_EQ(certain, c.drawn) << c.fen << ": " << line;
+        }
+    }
+    engine.send("quit");
+}
+
 }  // namespace

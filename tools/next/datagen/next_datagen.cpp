@@ -122,7 +122,8 @@ private:
         limits.nodes = settings.nodes;
         limits.softNodes = settings.softNodes;
         next::SearchSettings searchSettings;
-        pool.start(board, keys, limits, searchSettings, true);
+        searchSettings.net = next::nnue::embedded();
+        pool.start(board, keys, limits, searchSettings);
         pool.wait();
         return pool.result();
     }
