@@ -75,8 +75,12 @@ class LoaderMatchesTheTrainer(unittest.TestCase):
                 recs = np.frombuffer(raw.tobytes(), dtype=nnue.RECORD_DTYPE)
                 r_us, r_them, r_off, stm, r_bucket, valid = nnue.decode(recs, king_buckets)
                 self.assertTrue(valid.all())
-                for mine, want in ((us, r_us), (them, r_them), (offsets, r_off), (bucket, r_bucket)):
-                    np.testing.assert_array_equal(mine, want)
+                np.testing.assert_array_equal(offsets, r_off)
+                np.testing.assert_array_equal(bucket, r_bucket)
+                ends = np.append(offsets[1:], len(us))
+                for mine, want in ((us, r_us), (them, r_them)):
+                    for start, end in zip(offsets, ends):
+                        np.testing.assert_array_equal(mine[start:end], np.sort(want[start:end]))
                 np.testing.assert_array_equal(score, recs["score"].astype(np.float32))
                 white = recs["result"] / 2.0
                 np.testing.assert_array_equal(result, np.where(stm == 1, 1.0 - white, white).astype(np.float32))
@@ -90,6 +94,23 @@ class LoaderMatchesTheTrainer(unittest.TestCase):
         self.assertEqual(a, b)
         self.assertNotEqual(nnue.features_of_fen("6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 0),
                             nnue.features_of_fen("1k6/ppp5/8/8/8/8/PPP5/1K6 w - - 0 1", 0))
+
+    def test_sparse_first_layer_gives_the_embedding_bags_outputs_and_gradients(self):
+        import torch
+        net = train.Net(32, 4)
+        with batches.Loader(self.games, library=LOADER, batch=100, transpose=True, king_buckets=4, min_ply=0) as loader:
+            b = next(iter(loader.passes()))
+            us, them, offsets, bucket, score, result, _ = train.tensors(b)
+            grads = []
+            for sparse in (None, train.sparse_of(b)):
+                net.zero_grad()
+                loss = train.loss_of(net, us, them, offsets, bucket, score, result, 140.0, 0.4, None, sparse)
+                loss.backward()
+                grads.append((loss.item(), net.ft.weight.grad.clone(), net.ft_bias.grad.clone()))
+        self.assertAlmostEqual(grads[0][0], grads[1][0], places=5)
+        self.assertGreater(float(grads[0][1].abs().sum()), 0.0)
+        torch.testing.assert_close(grads[0][1], grads[1][1])
+        torch.testing.assert_close(grads[0][2], grads[1][2])
 
     def test_same_seed_same_batches_whatever_the_threads(self):
         options = dict(batch=64, shuffle_buffer=300, min_ply=0)

@@ -13,12 +13,13 @@ class _Options(ctypes.Structure):
                 ("seed", ctypes.c_uint64), ("shuffleFiles", ctypes.c_int32), ("skipInCheck", ctypes.c_int32),
                 ("skipNoisy", ctypes.c_int32), ("minPly", ctypes.c_int32), ("scoreLimit", ctypes.c_int32),
                 ("kingBuckets", ctypes.c_int32), ("holdoutPermille", ctypes.c_int32), ("heldOutPart", ctypes.c_int32),
-                ("wantRecords", ctypes.c_int32)]
+                ("wantRecords", ctypes.c_int32), ("wantTranspose", ctypes.c_int32)]
 
 
 class _Batch(ctypes.Structure):
-    _fields_ = [("size", ctypes.c_int64), ("features", ctypes.c_int64), ("us", ctypes.POINTER(ctypes.c_int32)),
-                ("them", ctypes.POINTER(ctypes.c_int32)), ("offsets", ctypes.POINTER(ctypes.c_int32)),
+    _fields_ = [("size", ctypes.c_int64), ("features", ctypes.c_int64), ("us", ctypes.POINTER(ctypes.c_int64)),
+                ("them", ctypes.POINTER(ctypes.c_int64)), ("offsets", ctypes.POINTER(ctypes.c_int64)),
+                ("transposeStart", ctypes.POINTER(ctypes.c_int64)), ("transposeRows", ctypes.POINTER(ctypes.c_int64)),
                 ("bucket", ctypes.POINTER(ctypes.c_int64)), ("score", ctypes.POINTER(ctypes.c_float)),
                 ("result", ctypes.POINTER(ctypes.c_float)), ("records", ctypes.POINTER(ctypes.c_uint8)),
                 ("epoch", ctypes.c_int64), ("epochRead", ctypes.c_int64)]
@@ -63,7 +64,7 @@ def _library(path):
 class Batch:
     """One batch as numpy arrays over the loader's memory: valid until the loader's next batch."""
 
-    def __init__(self, b, records):
+    def __init__(self, b, records, inputs):
         n, f = b.size, b.features
         self.size = n
         self.us = np.ctypeslib.as_array(b.us, shape=(f,))
@@ -73,6 +74,12 @@ class Batch:
         self.score = np.ctypeslib.as_array(b.score, shape=(n,))
         self.result = np.ctypeslib.as_array(b.result, shape=(n,))
         self.records = np.ctypeslib.as_array(b.records, shape=(n * 32,)) if records and n else None
+        self.inputs = inputs
+        if b.transposeStart:
+            self.transpose_start = np.ctypeslib.as_array(b.transposeStart, shape=(inputs + 1,))
+            self.transpose_rows = np.ctypeslib.as_array(b.transposeRows, shape=(2 * f,))
+        else:
+            self.transpose_start = self.transpose_rows = None
         self.epoch = b.epoch
         self.epoch_read = b.epochRead
 
@@ -83,7 +90,7 @@ class Loader:
 
     def __init__(self, paths, library=None, threads=2, batch=16384, shuffle_buffer=1 << 20, seed=1,
                  shuffle_files=True, skip_in_check=True, skip_noisy=True, min_ply=16, score_limit=10000,
-                 king_buckets=0, holdout_permille=0, held_out_part=False, records=False):
+                 king_buckets=0, holdout_permille=0, held_out_part=False, records=False, transpose=False):
         path = find_library(library)
         if path is None:
             raise FileNotFoundError("no libnext_loader.so (build it: cmake --build build/x64 --target next_loader)")
@@ -91,13 +98,14 @@ class Loader:
         self.records = records
         options = _Options(threads, batch, shuffle_buffer, seed, int(shuffle_files), int(skip_in_check),
                            int(skip_noisy), min_ply, score_limit, king_buckets, holdout_permille, int(held_out_part),
-                           int(records))
+                           int(records), int(transpose))
         names = (ctypes.c_char_p * len(paths))(*[os.fsencode(p) for p in paths])
         error = ctypes.create_string_buffer(1024)
         self.handle = self.lib.nl_open(names, len(paths), ctypes.byref(options), error, len(error))
         if not self.handle:
             raise ValueError(error.value.decode(errors="replace"))
         self.stored = self.lib.nl_stored_positions(self.handle)
+        self.inputs = self.lib.nl_inputs(king_buckets)
         self.last_stats = None
 
     def passes(self):
@@ -106,7 +114,7 @@ class Loader:
         while True:
             got = self.lib.nl_next(self.handle, ctypes.byref(b), ctypes.byref(s))
             if got == 1:
-                yield Batch(b, self.records)
+                yield Batch(b, self.records, self.inputs)
             elif got == 0:
                 self.last_stats = {name: getattr(s, name) for name in STAT_FIELDS}
                 return

@@ -16,6 +16,7 @@ import math
 import os
 import sys
 import time
+import warnings
 
 import numpy as np
 import torch
@@ -25,6 +26,22 @@ import batches  # noqa: E402
 import nnue  # noqa: E402
 
 GAME_MAGIC = b"TWNKGAME"
+warnings.filterwarnings("ignore", message="Sparse CSR tensor support is in beta")
+
+
+class _SparseProduct(torch.autograd.Function):
+    """The first layer as a product of the batch's sparse feature matrix with the weights; its
+    gradient is the transposed matrix (which the loader builds) times the output's: on CPU far
+    cheaper than an EmbeddingBag's backward, which sorts every index of the batch."""
+
+    @staticmethod
+    def forward(ctx, weight, matrix, transposed):
+        ctx.transposed = transposed
+        return torch.sparse.mm(matrix, weight)
+
+    @staticmethod
+    def backward(ctx, grad):
+        return torch.sparse.mm(ctx.transposed, grad.contiguous()), None, None
 
 
 class Net(torch.nn.Module):
@@ -49,6 +66,15 @@ class Net(torch.nn.Module):
         # gathering a weight row per position.
         y = torch.mm(x, self.out_weight.t()) + self.out_bias
         return y.gather(1, bucket.view(-1, 1)).view(-1)  # in units of SCALE centipawns
+
+    def forward_sparse(self, matrix, transposed, size, bucket):
+        """forward() for a batch given as its feature matrix (rows: the positions from the side
+        to move, then from the other side) and that matrix's transpose."""
+        h = _SparseProduct.apply(self.ft.weight, matrix, transposed) + self.ft_bias
+        h = torch.clamp(h, 0.0, 1.0)
+        x = torch.cat([h[:size] * h[:size], h[size:] * h[size:]], dim=1)
+        y = torch.mm(x, self.out_weight.t()) + self.out_bias
+        return y.gather(1, bucket.view(-1, 1)).view(-1)
 
     def clip(self):
         with torch.no_grad():
@@ -87,8 +113,8 @@ def data_paths(inputs):
     return sorted(set(paths))
 
 
-def loss_of(net, us, them, offsets, bucket, score, result, k, lam, valid=None):
-    out = net(us, them, offsets, bucket)
+def loss_of(net, us, them, offsets, bucket, score, result, k, lam, valid=None, sparse=None):
+    out = net(us, them, offsets, bucket) if sparse is None else net.forward_sparse(*sparse, bucket)
     target = lam * result + (1.0 - lam) * torch.sigmoid(score / k)
     err = (torch.sigmoid(out * nnue.SCALE / k) - target) ** 2
     if valid is None:
@@ -144,6 +170,26 @@ def tensors(b):
     return t + [valid]
 
 
+_ones = torch.ones(0)
+
+
+def sparse_of(b):
+    """The batch's feature matrix and its transpose as compressed sparse rows, when the loader
+    gave the transpose."""
+    global _ones
+    if getattr(b, "transpose_start", None) is None:
+        return None
+    f = len(b.us)
+    if len(_ones) < 2 * f:
+        _ones = torch.ones(2 * f)
+    rows = torch.from_numpy(np.concatenate([b.offsets, b.offsets + f, [2 * f]]))
+    columns = torch.from_numpy(np.concatenate([b.us, b.them]))
+    matrix = torch.sparse_csr_tensor(rows, columns, _ones[:2 * f], size=(2 * b.size, b.inputs))
+    transposed = torch.sparse_csr_tensor(torch.from_numpy(b.transpose_start), torch.from_numpy(b.transpose_rows),
+                                         _ones[:2 * f], size=(b.inputs, 2 * b.size))
+    return matrix, transposed, b.size
+
+
 def open_data(paths, args, held_out, library):
     if library is None:
         return PythonBatches(paths, args, held_out)
@@ -152,7 +198,7 @@ def open_data(paths, args, held_out, library):
                           shuffle_files=not held_out, skip_in_check=not args.keep_checks,
                           skip_noisy=not args.keep_noisy, min_ply=args.min_ply, score_limit=args.score_limit,
                           king_buckets=args.king_buckets, holdout_permille=int(round(args.holdout * 1000)),
-                          held_out_part=held_out)
+                          held_out_part=held_out, transpose=not held_out)
 
 
 def fit_k(data, limit):
@@ -313,7 +359,7 @@ def main(argv=None):
                     g["lr"] *= args.lr_drop
                 print(f"learning rate {opt.param_groups[0]['lr']:.2e} from here", flush=True)
             us, them, offsets, bucket, score, result, valid = tensors(b)
-            loss = loss_of(net, us, them, offsets, bucket, score, result, k, args.lam, valid)
+            loss = loss_of(net, us, them, offsets, bucket, score, result, k, args.lam, valid, sparse_of(b))
             opt.zero_grad()
             loss.backward()
             opt.step()

@@ -25,7 +25,7 @@ FeatureSet::FeatureSet(int kingBuckets) : buckets(validBuckets(kingBuckets) ? ki
     }
 }
 
-int FeatureSet::encode(const uint8_t record[32], int32_t* us, int32_t* them) const {
+int FeatureSet::encode(const uint8_t record[32], int64_t* us, int64_t* them) const {
     uint64_t occupancy = 0;
     for (int i = 7; i >= 0; --i) occupancy = (occupancy << 8) | record[i];
     const uint8_t* nibbles = record + 8;
@@ -45,7 +45,7 @@ int FeatureSet::encode(const uint8_t record[32], int32_t* us, int32_t* them) con
             base[view] = PIECE_INPUTS * bucketOf[king];  // the table is the same on both halves
         }
     }
-    int32_t* out[2] = {stm == 0 ? us : them, stm == 0 ? them : us};
+    int64_t* out[2] = {stm == 0 ? us : them, stm == 0 ? them : us};
     int n = 0;
     for (uint64_t b = occupancy; b && n < MAX_MEN; b &= b - 1, ++n) {
         const int code = (nibbles[n >> 1] >> (4 * (n & 1))) & 15;

@@ -26,7 +26,7 @@ public:
     // The indices of the men of a shard record (its occupancy and piece nibbles, side to move at
     // byte 26) from the side to move's view into `us` and the other side's into `them`, in the
     // order of the squares; returns the number of men (at most 32 each).
-    int encode(const uint8_t record[32], int32_t* us, int32_t* them) const;
+    int encode(const uint8_t record[32], int64_t* us, int64_t* them) const;
 
     // The output bucket of a position with this many men, as the engine picks it.
     static int outputBucket(int men) {

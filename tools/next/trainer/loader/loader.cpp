@@ -40,15 +40,20 @@ struct Chunk {
 };
 
 struct BatchBuffer {
-    std::vector<int32_t> us, them, offsets;
+    std::vector<int64_t> us, them, offsets;
+    std::vector<int64_t> transposeStart, transposeRows;
     std::vector<int64_t> bucket;
     std::vector<float> score, result;
     std::vector<uint8_t> records;
     int64_t size = 0, features = 0, epoch = 0, epochRead = 0;
 
-    void reserve(int32_t batch, bool records32) {
+    void reserve(int32_t batch, bool records32, bool transpose, int inputs) {
         us.resize(static_cast<size_t>(batch) * MAX_MEN);
         them.resize(us.size());
+        if (transpose) {
+            transposeStart.resize(static_cast<size_t>(inputs) + 1);
+            transposeRows.resize(2 * us.size());
+        }
         offsets.resize(batch);
         bucket.resize(batch);
         score.resize(batch);
@@ -81,7 +86,7 @@ public:
         // Enough batches that the assembler runs ahead of the trainer by a few.
         batches.resize(4);
         for (BatchBuffer& b : batches) {
-            b.reserve(o.batchSize, o.wantRecords != 0);
+            b.reserve(o.batchSize, o.wantRecords != 0, o.wantTranspose != 0, features.inputs());
             freeBatches.push_back(&b);
         }
         shuffle.reserve(static_cast<size_t>(std::max<int64_t>(o.shuffleBuffer, 0)));
@@ -126,6 +131,8 @@ public:
         out.score = b.score.data();
         out.result = b.result.data();
         out.records = b.records.empty() ? nullptr : b.records.data();
+        out.transposeStart = b.transposeStart.empty() ? nullptr : b.transposeStart.data();
+        out.transposeRows = b.transposeRows.empty() ? nullptr : b.transposeRows.data();
         out.epoch = b.epoch;
         out.epochRead = b.epochRead;
         return 1;
@@ -202,8 +209,30 @@ private:
         changed.notify_all();
     }
 
+    // The feature matrix by columns: a counting sort of its entries by feature, rows ascending.
+    void transpose(BatchBuffer& b) const {
+        std::vector<int64_t>& start = b.transposeStart;
+        std::fill(start.begin(), start.end(), 0);
+        for (int64_t i = 0; i < b.features; ++i) {
+            ++start[b.us[i] + 1];
+            ++start[b.them[i] + 1];
+        }
+        for (size_t f = 1; f < start.size(); ++f) start[f] += start[f - 1];
+        // Filled through the starts, which end up one column on; shifted back after.
+        for (int half = 0; half < 2; ++half) {
+            const std::vector<int64_t>& index = half == 0 ? b.us : b.them;
+            for (int64_t r = 0; r < b.size; ++r) {
+                const int64_t end = r + 1 < b.size ? b.offsets[r + 1] : b.features;
+                for (int64_t i = b.offsets[r]; i < end; ++i) b.transposeRows[start[index[i]]++] = r + half * b.size;
+            }
+        }
+        for (size_t f = start.size() - 1; f > 0; --f) start[f] = start[f - 1];
+        start[0] = 0;
+    }
+
     bool flushBatch() {
         if (!filling || filling->size == 0) return true;
+        if (!filling->transposeStart.empty()) transpose(*filling);
         filling->epoch = epoch;
         filling->epochRead = epochCounts.read;
         pushItem(Item{filling, {}});
@@ -215,8 +244,13 @@ private:
         if (!filling && !takeBatch()) return false;
         BatchBuffer& b = *filling;
         const int64_t i = b.size;
-        b.offsets[i] = static_cast<int32_t>(b.features);
-        const int men = features.encode(s.bytes, b.us.data() + b.features, b.them.data() + b.features);
+        b.offsets[i] = b.features;
+        int64_t* us = b.us.data() + b.features;
+        int64_t* them = b.them.data() + b.features;
+        const int men = features.encode(s.bytes, us, them);
+        // Ascending within each position, as a compressed sparse row matrix must be.
+        std::sort(us, us + men);
+        std::sort(them, them + men);
         b.features += men;
         b.bucket[i] = FeatureSet::outputBucket(men);
         const int16_t score = static_cast<int16_t>(s.bytes[24] | (s.bytes[25] << 8));

@@ -25,16 +25,23 @@ struct NlOptions {
     int32_t holdoutPermille;   // share of the games held out
     int32_t heldOutPart;       // 1: yield only the held-out games; 0: only the others
     int32_t wantRecords;       // also hand out each position as its 32-byte shard record
+    int32_t wantTranspose;     // also hand out the transpose of the batch's feature matrix
 };
 
-// A batch lent to the caller until its next nl_next call. Indices and offsets are int32 (an
-// EmbeddingBag takes them as they are), the bucket int64 (for gather).
+// A batch lent to the caller until its next nl_next call, all indices int64 (PyTorch's fast
+// paths want them so), each position's ascending. The rows of the batch's feature matrix are the positions from the side to
+// move's view (0 to size - 1), then from the other side's (size to 2 size - 1): us then them, one
+// offsets array serving both. The transpose, when asked for, is that matrix by columns in
+// compressed form: the rows of feature f are transposeRows[transposeStart[f] ...
+// transposeStart[f + 1]], ascending, so that the first layer's gradient is one sparse product.
 struct NlBatch {
     int64_t size;       // positions
     int64_t features;   // indices in each of us and them
-    int32_t* us;        // the side to move's view
-    int32_t* them;
-    int32_t* offsets;   // where each position's indices start, in both
+    int64_t* us;        // the side to move's view
+    int64_t* them;
+    int64_t* offsets;   // where each position's indices start, in both
+    int64_t* transposeStart;  // inputs + 1 entries, when wantTranspose
+    int64_t* transposeRows;   // 2 features entries
     int64_t* bucket;    // output bucket
     float* score;       // search score, centipawns, the side to move's view
     float* result;      // game result from the side to move: 0, 0.5 or 1
