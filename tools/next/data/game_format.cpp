@@ -60,21 +60,12 @@ GameStart startOf(const Board& board, int32_t ply, uint8_t result) {
 bool setUp(const GameStart& start, Board& board, std::string& error) {
     // Through a FEN, so that the board sets up its castling squares as for any other position;
     // the rooks are named by their files (Shredder-FEN), which both castling modes read.
-    std::string fen = fenPlacement(start.piece);
-    fen += start.sideToMove ? " b " : " w ";
     std::string rights;
     for (int right = 0; right < 4; ++right) {
         if (start.castling >> right & 1) rights += static_cast<char>((right < 2 ? 'A' : 'a') + start.rookFile[right]);
     }
-    fen += rights.empty() ? "-" : rights;
-    fen += ' ';
-    if (start.enPassant < 64) {
-        fen += static_cast<char>('a' + start.enPassant % 8);
-        fen += static_cast<char>('1' + start.enPassant / 8);
-    } else {
-        fen += '-';
-    }
-    fen += ' ' + std::to_string(start.halfmoveClock) + ' ' + std::to_string(1 + start.ply / 2);
+    const std::string fen =
+        fenOf(start.piece, start.sideToMove, rights, start.enPassant, start.halfmoveClock, start.ply);
     board.loadFromFen(fen, start.chess960 ? CastlingMode::CHESS960 : CastlingMode::STANDARD);
 
     // The FEN reader drops what it cannot believe; here that is damage.

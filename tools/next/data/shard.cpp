@@ -51,6 +51,8 @@ Record fromBoard(const Board& board, int32_t score, uint8_t result, int32_t ply)
     return r;
 }
 
+namespace {
+
 std::string fenPlacement(const uint8_t piece[64]) {
     static const char letters[] = "PNBRQKpnbrqk";
     std::string fen;
@@ -72,24 +74,31 @@ std::string fenPlacement(const uint8_t piece[64]) {
     return fen;
 }
 
+}  // namespace
+
+std::string fenOf(const uint8_t piece[64], uint8_t sideToMove, const std::string& rights, uint8_t enPassant,
+                  uint8_t halfmoveClock, int32_t ply) {
+    std::string fen = fenPlacement(piece);
+    fen += sideToMove ? " b " : " w ";
+    fen += rights.empty() ? "-" : rights;
+    fen += ' ';
+    if (enPassant < 64) {
+        fen += static_cast<char>('a' + enPassant % 8);
+        fen += static_cast<char>('1' + enPassant / 8);
+    } else {
+        fen += '-';
+    }
+    fen += ' ' + std::to_string(halfmoveClock) + ' ' + std::to_string(1 + ply / 2);
+    return fen;
+}
+
 std::string toFen(const Record& r) {
-    std::string fen = fenPlacement(r.piece);
-    fen += r.sideToMove ? " b " : " w ";
     std::string rights;
     if (r.castling & 1) rights += 'K';
     if (r.castling & 2) rights += 'Q';
     if (r.castling & 4) rights += 'k';
     if (r.castling & 8) rights += 'q';
-    fen += rights.empty() ? "-" : rights;
-    fen += ' ';
-    if (r.enPassant < 64) {
-        fen += static_cast<char>('a' + r.enPassant % 8);
-        fen += static_cast<char>('1' + r.enPassant / 8);
-    } else {
-        fen += '-';
-    }
-    fen += ' ' + std::to_string(r.halfmoveClock) + ' ' + std::to_string(1 + r.ply / 2);
-    return fen;
+    return fenOf(r.piece, r.sideToMove, rights, r.enPassant, r.halfmoveClock, r.ply);
 }
 
 void packMen(const uint8_t piece[64], uint8_t out[MEN_BYTES]) {

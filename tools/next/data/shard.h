@@ -59,8 +59,11 @@ Record fromBoard(const Board& board, int32_t score, uint8_t result, int32_t ply)
 
 // A FEN of the position (move number from the ply count); the record must be valid.
 std::string toFen(const Record& record);
-// The first field of a FEN: the men of the squares (12 for none).
-std::string fenPlacement(const uint8_t piece[64]);
+// A FEN of the men of the squares (NO_PIECE for none), the side to move (0 white, 1 black), a
+// castling field (empty for none), the en-passant square (NO_EN_PASSANT for none), the clock
+// and the move number of the ply.
+std::string fenOf(const uint8_t piece[64], uint8_t sideToMove, const std::string& rights, uint8_t enPassant,
+                  uint8_t halfmoveClock, int32_t ply);
 
 // Bytes of a record and back. unpack refuses bytes no valid position gives: more than 32
 // pieces, a code above 11, a set nibble after the last piece, not exactly one king per side, a

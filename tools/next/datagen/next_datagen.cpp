@@ -31,6 +31,7 @@
 #include "next/board/attacks.h"
 #include "next/data/game_file.h"
 #include "next/data/shard.h"
+#include "next/data/split_mix.h"
 #include "next/search/thread_pool.h"
 
 namespace {
@@ -64,16 +65,7 @@ constexpr int DRAW_FROM_PLY = 80;
 constexpr int32_t LOPSIDED_SCORE = 300;
 constexpr int OPENING_ATTEMPTS = 32;
 
-// A small generator of our own, so the openings do not depend on a library's distributions.
-struct SplitMix {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-};
+using next::data::SplitMix;
 
 std::vector<Move> legalMoves(const Board& board) {
     MoveList list;

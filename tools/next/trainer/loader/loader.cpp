@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/zobrist.h"
+#include "next/data/split_mix.h"
 #include "next/trainer/loader/features.h"
 #include "next/trainer/loader/sample_source.h"
 
@@ -20,17 +21,7 @@ namespace next::loader {
 
 namespace {
 
-struct SplitMix {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    // Uniform enough below n for shuffling (n far below 2^64).
-    uint64_t below(uint64_t n) { return next() % n; }
-};
+using next::data::SplitMix;
 
 // One file's kept positions, decoded by a worker, waiting for the assembler.
 struct Chunk {

@@ -6,16 +6,11 @@
 
 #include "next/data/bytes.h"
 #include "next/data/shard.h"
+#include "next/data/split_mix.h"
 
 namespace next::loader {
 
 namespace {
-
-uint64_t mix(uint64_t z) {
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
 
 // The file's name without its folder, hashed: the hold-out split of a file's games does not
 // depend on where the file lies or in which order the files are named.
@@ -29,7 +24,9 @@ uint64_t nameHash(const std::string& path) {
 }
 
 bool heldOut(uint64_t fileHash, uint64_t unit, int32_t permille) {
-    return permille > 0 && static_cast<int32_t>(mix(fileHash ^ mix(unit + 0x9E3779B97F4A7C15ULL)) % 1000) < permille;
+    using next::data::SplitMix;
+    const uint64_t h = SplitMix::mix(fileHash ^ SplitMix::mix(unit + 0x9E3779B97F4A7C15ULL));
+    return permille > 0 && static_cast<int32_t>(h % 1000) < permille;
 }
 
 // A shard holds no games; runs of this many records (a few games' quiet positions) are held out
