@@ -13,7 +13,9 @@
 
 #include "board/board.h"
 #include "board/zobrist.h"
+#include "next/data/game_file.h"
 #include "next/data/shard.h"
+#include "next/search/worker.h"
 
 namespace {
 
@@ -63,15 +65,19 @@ protected:
 
 constexpr const char* SMALL = "--games 6 --nodes 256 --quiet";
 
-TEST_F(Datagen, SameSeedGivesTheSameShardOnAnyNumberOfThreads) {
-    ASSERT_EQ(generate(dir + "/one.bin", std::string("--seed 17 --threads 1 ") + SMALL), 0) << log();
-    ASSERT_EQ(generate(dir + "/three.bin", std::string("--seed 17 --threads 3 ") + SMALL), 0) << log();
-    ASSERT_EQ(generate(dir + "/other.bin", std::string("--seed 18 --threads 3 ") + SMALL), 0) << log();
-    const std::string one = bytesOf(dir + "/one.bin");
-    EXPECT_GT(one.size(), HEADER_BYTES + 20 * RECORD_BYTES);
-    EXPECT_EQ(bytesOf(dir + "/three.bin"), one);
-    EXPECT_NE(bytesOf(dir + "/other.bin"), one);
-    // Only finished shards are left, never their temporary files.
+TEST_F(Datagen, SameSeedGivesTheSameFileOnAnyNumberOfThreads) {
+    for (const std::string format : {"games", "shards"}) {
+        const std::string common = " --format " + format + " " + SMALL;
+        const std::string base = dir + "/" + format;
+        ASSERT_EQ(generate(base + "-one", "--seed 17 --threads 1" + common), 0) << log();
+        ASSERT_EQ(generate(base + "-three", "--seed 17 --threads 3" + common), 0) << log();
+        ASSERT_EQ(generate(base + "-other", "--seed 18 --threads 3" + common), 0) << log();
+        const std::string one = bytesOf(base + "-one");
+        EXPECT_GT(one.size(), HEADER_BYTES + 20 * RECORD_BYTES) << format;
+        EXPECT_EQ(bytesOf(base + "-three"), one) << format;
+        EXPECT_NE(bytesOf(base + "-other"), one) << format;
+    }
+    // Only finished files are left, never their temporary files.
     EXPECT_EQ(run("ls '" + dir + "' | grep -q tmp"), 1);
 }
 
@@ -91,7 +97,8 @@ TEST_F(Datagen, InterruptedRunLeavesNothing) {
 // the positions of one game (plies rising) carry that game's result.
 TEST_F(Datagen, RecordsAreQuietPositionsWithTheirGamesResults) {
     const std::string path = dir + "/shard.bin";
-    ASSERT_EQ(generate(path, "--seed 3 --games 8 --nodes 256 --threads 2 --random-plies 8 --quiet"), 0) << log();
+    ASSERT_EQ(generate(path, "--seed 3 --games 8 --nodes 256 --threads 2 --random-plies 8 --format shards --quiet"), 0)
+        << log();
     std::vector<Record> records;
     std::string error;
     ASSERT_TRUE(readShard(path, records, error)) << error;
@@ -121,6 +128,43 @@ TEST_F(Datagen, RecordsAreQuietPositionsWithTheirGamesResults) {
     EXPECT_LE(games, 8);
 }
 
+// A game file holds every ply after the opening, in check, captures and promotions included,
+// each game's plies in a row from its opening's end; its quiet positions are exactly the
+// shard the same seed and settings write.
+TEST_F(Datagen, GamesHoldEveryPlyAndTheirQuietPositionsAreTheShard) {
+    const std::string settings = " --seed 4 --games 8 --nodes 256 --threads 2 --random-plies 6 --quiet";
+    ASSERT_EQ(generate(dir + "/g.twg", "--format games" + settings), 0) << log();
+    ASSERT_EQ(generate(dir + "/s.bin", "--format shards" + settings), 0) << log();
+    std::vector<Record> shard;
+    std::string error;
+    ASSERT_TRUE(readShard(dir + "/s.bin", shard, error)) << error;
+    std::vector<Record> quiet;
+    int games = 0, checks = 0, captures = 0, expectedPly = -1;
+    ASSERT_TRUE(forEachGamePosition(
+        dir + "/g.twg",
+        [&](const ReplayedPosition& p) {
+            if (p.ply != expectedPly) {
+                ++games;
+                EXPECT_TRUE(p.ply == 6 || p.ply == 7) << p.ply;
+            }
+            expectedPly = p.ply + 1;
+            EXPECT_TRUE(p.hasMove);
+            checks += p.inCheck;
+            captures += p.capture;
+            if (!p.inCheck && !p.capture && !p.promotion && !next::isMateScore(p.score)) {
+                quiet.push_back(fromBoard(*p.board, p.score, p.result, p.ply));
+            }
+            return true;
+        },
+        error))
+        << error;
+    EXPECT_EQ(games, 8);
+    EXPECT_GT(checks, 0);
+    EXPECT_GT(captures, 0);
+    ASSERT_EQ(quiet.size(), shard.size());
+    for (size_t i = 0; i < shard.size(); ++i) EXPECT_TRUE(quiet[i] == shard[i]) << i << ": " << toFen(shard[i]);
+}
+
 TEST_F(Datagen, BadArgumentsAreRefusedWithoutAShard) {
     const std::string out = dir + "/x.bin";
     const char* const cases[] = {
@@ -134,6 +178,7 @@ TEST_F(Datagen, BadArgumentsAreRefusedWithoutAShard) {
         "--seed 1 --games 2 --threads 100000",
         "--seed 1 --games 2 --hash 99999999999999999999999",
         "--seed 1 --games 2 --random-plies 41",
+        "--seed 1 --games 2 --format pgn",
         "--seed 1 --games 2 --colour white",
     };
     for (const char* arguments : cases) {
@@ -151,38 +196,47 @@ TEST_F(Datagen, BadArgumentsAreRefusedWithoutAShard) {
     EXPECT_EQ(generate(dir + "/missing/y.bin", std::string("--seed 1 ") + SMALL), 1);
 }
 
-// scripts/next-datagen runs shards through GNU parallel, each under a seed never used before in
-// its folder, and a shard is the generator's own output for that seed.
-TEST_F(Datagen, WrapperRunsShardsUnderParallelWithNewSeedsEachTime) {
+// scripts/next-datagen runs files through GNU parallel, each under a seed never used before in
+// its folder whatever the format, and a file is the generator's own output for that seed.
+TEST_F(Datagen, WrapperRunsFilesUnderParallelWithNewSeedsEachTime) {
     ASSERT_EQ(run("command -v parallel"), 0) << "GNU parallel is not installed";
-    const std::string out = dir + "/shards";
+    const std::string out = dir + "/data";
     const std::string wrapper = std::string("'") + NEXT_DATAGEN_SCRIPT + "' '" + out + "' ";
-    const std::string options = "--games 3 --nodes 256 --jobs 2 --binary '" + std::string(NEXT_DATAGEN_BINARY) + "'";
+    const std::string options =
+        "--games 3 --nodes 256 --soft-nodes 0 --hash 4 --jobs 2 --binary '" + std::string(NEXT_DATAGEN_BINARY) + "'";
     ASSERT_EQ(run(wrapper + "2 " + options), 0) << log();
-    ASSERT_EQ(run(wrapper + "2 " + options), 0) << log();
-    for (int seed = 1; seed <= 4; ++seed) {
-        const std::string shard = out + "/shard-" + std::to_string(seed) + ".bin";
-        ASSERT_TRUE(exists(shard)) << shard << "\n" << log();
-        std::vector<Record> records;
+    ASSERT_EQ(run(wrapper + "1 --format shards " + options), 0) << log();
+    ASSERT_EQ(run(wrapper + "1 " + options), 0) << log();
+    for (int seed : {1, 2, 4}) {
+        const std::string games = out + "/games-" + std::to_string(seed) + ".twg";
+        ASSERT_TRUE(exists(games)) << games << "\n" << log();
+        size_t positions = 0;
         std::string error;
-        EXPECT_TRUE(readShard(shard, records, error)) << error;
-        EXPECT_FALSE(records.empty());
+        EXPECT_TRUE(forEachGamePosition(games, [&](const ReplayedPosition&) { return ++positions, true; }, error))
+            << error;
+        EXPECT_GT(positions, 0u);
     }
-    EXPECT_FALSE(exists(out + "/shard-5.bin"));
-    ASSERT_EQ(generate(dir + "/direct.bin", "--seed 3 --games 3 --nodes 256 --quiet"), 0) << log();
-    EXPECT_EQ(bytesOf(dir + "/direct.bin"), bytesOf(out + "/shard-3.bin"));
-    EXPECT_NE(bytesOf(out + "/shard-1.bin"), bytesOf(out + "/shard-3.bin"));
+    std::vector<Record> records;
+    std::string error;
+    EXPECT_TRUE(readShard(out + "/shard-3.bin", records, error)) << error;
+    EXPECT_FALSE(records.empty());
+    EXPECT_FALSE(exists(out + "/games-3.twg"));
+    EXPECT_FALSE(exists(out + "/games-5.twg"));
+    ASSERT_EQ(generate(dir + "/direct.twg", "--seed 2 --games 3 --nodes 256 --random-plies 8 --hash 4 --quiet"), 0)
+        << log();
+    EXPECT_EQ(bytesOf(dir + "/direct.twg"), bytesOf(out + "/games-2.twg"));
+    EXPECT_NE(bytesOf(out + "/games-1.twg"), bytesOf(out + "/games-2.twg"));
 
-    // With STOP present no shard starts, yet its seeds stay claimed; a shard made by hand
-    // under the next seed moves the claims past it.
+    // With STOP present no file starts, yet its seeds stay claimed; a file made by hand under a
+    // later seed moves the claims past it.
     std::ofstream(out + "/STOP").put('\n');
     ASSERT_EQ(run(wrapper + "1 " + options), 0) << log();
-    EXPECT_FALSE(exists(out + "/shard-5.bin"));
+    EXPECT_FALSE(exists(out + "/games-5.twg"));
     std::remove((out + "/STOP").c_str());
-    ASSERT_EQ(generate(out + "/shard-9.bin", "--seed 9 --games 1 --nodes 256 --quiet"), 0) << log();
+    ASSERT_EQ(generate(out + "/games-9.twg", "--seed 9 --games 1 --nodes 256 --quiet"), 0) << log();
     ASSERT_EQ(run(wrapper + "1 " + options), 0) << log();
-    EXPECT_TRUE(exists(out + "/shard-10.bin")) << log();
-    EXPECT_FALSE(exists(out + "/shard-6.bin"));
+    EXPECT_TRUE(exists(out + "/games-10.twg")) << log();
+    EXPECT_FALSE(exists(out + "/games-6.twg"));
     std::ifstream ledger(out + "/seeds.log");
     std::string line;
     std::vector<std::string> seeds;
@@ -191,6 +245,7 @@ TEST_F(Datagen, WrapperRunsShardsUnderParallelWithNewSeedsEachTime) {
 
     EXPECT_EQ(run(wrapper + "0 " + options), 2);
     EXPECT_EQ(run(wrapper + "1 --nodes zero " + options), 2);
+    EXPECT_EQ(run(wrapper + "1 --format pgn " + options), 2);
 }
 
 }  // namespace

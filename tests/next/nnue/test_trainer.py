@@ -13,6 +13,10 @@ import nnue  # noqa: E402
 import train  # noqa: E402
 
 PROBE = os.environ.get("NNUE_PROBE", "")
+# The x64 build names its loader; the builds without one (32-bit, sanitizers) train through the
+# trainer's Python reader, so both paths meet the engine.
+LOADER = os.environ.get("NNUE_LOADER", "")
+LOADER_ARGS = ["--loader", LOADER if LOADER and os.path.isfile(LOADER) else "none"]
 HIDDEN = int(os.environ.get("NNUE_HIDDEN", "128"))
 
 # Openings, middlegames with both sides castled or not, promotions near, bare endings, and
@@ -47,7 +51,8 @@ class TrainerMatchesEngine(unittest.TestCase):
         # the clipping is part of what is compared.
         cls.float_net, cls.qnet = train.main([cls.shard, "--out", cls.net_path, "--hidden", str(HIDDEN),
                                               "--steps", "12", "--batch", "32", "--lr", "0.01", "--threads", "2",
-                                              "--holdout", "0", "--checkpoint-every", "0"])
+                                              "--holdout", "0", "--checkpoint-every", "0", "--min-ply", "0"]
+                                             + LOADER_ARGS)
 
     @classmethod
     def tearDownClass(cls):

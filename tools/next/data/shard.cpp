@@ -1,43 +1,15 @@
 #include "next/data/shard.h"
 
-#include <fcntl.h>
+#include "next/data/bytes.h"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace next::data {
 
 namespace {
-
-constexpr uint8_t NO_PIECE = 12;
-
-void putU16(uint8_t* out, uint16_t v) {
-    out[0] = static_cast<uint8_t>(v);
-    out[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void putU32(uint8_t* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void putU64(uint8_t* out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t getU32(const uint8_t* in) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | in[i];
-    return v;
-}
-
-uint64_t getU64(const uint8_t* in) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | in[i];
-    return v;
-}
 
 bool fail(std::string* error, const char* reason) {
     if (error) *error = reason;
@@ -79,13 +51,15 @@ Record fromBoard(const Board& board, int32_t score, uint8_t result, int32_t ply)
     return r;
 }
 
-std::string toFen(const Record& r) {
+namespace {
+
+std::string fenPlacement(const uint8_t piece[64]) {
     static const char letters[] = "PNBRQKpnbrqk";
     std::string fen;
     for (int rank = 7; rank >= 0; --rank) {
         int empty = 0;
         for (int file = 0; file < 8; ++file) {
-            const uint8_t p = r.piece[rank * 8 + file];
+            const uint8_t p = piece[rank * 8 + file];
             if (p >= NO_PIECE) {
                 ++empty;
                 continue;
@@ -97,35 +71,80 @@ std::string toFen(const Record& r) {
         if (empty) fen += static_cast<char>('0' + empty);
         if (rank) fen += '/';
     }
-    fen += r.sideToMove ? " b " : " w ";
+    return fen;
+}
+
+}  // namespace
+
+std::string fenOf(const uint8_t piece[64], uint8_t sideToMove, const std::string& rights, uint8_t enPassant,
+                  uint8_t halfmoveClock, int32_t ply) {
+    std::string fen = fenPlacement(piece);
+    fen += sideToMove ? " b " : " w ";
+    fen += rights.empty() ? "-" : rights;
+    fen += ' ';
+    if (enPassant < 64) {
+        fen += static_cast<char>('a' + enPassant % 8);
+        fen += static_cast<char>('1' + enPassant / 8);
+    } else {
+        fen += '-';
+    }
+    fen += ' ' + std::to_string(halfmoveClock) + ' ' + std::to_string(1 + ply / 2);
+    return fen;
+}
+
+std::string toFen(const Record& r) {
     std::string rights;
     if (r.castling & 1) rights += 'K';
     if (r.castling & 2) rights += 'Q';
     if (r.castling & 4) rights += 'k';
     if (r.castling & 8) rights += 'q';
-    fen += rights.empty() ? "-" : rights;
-    fen += ' ';
-    if (r.enPassant < 64) {
-        fen += static_cast<char>('a' + r.enPassant % 8);
-        fen += static_cast<char>('1' + r.enPassant / 8);
-    } else {
-        fen += '-';
-    }
-    fen += ' ' + std::to_string(r.halfmoveClock) + ' ' + std::to_string(1 + r.ply / 2);
-    return fen;
+    return fenOf(r.piece, r.sideToMove, rights, r.enPassant, r.halfmoveClock, r.ply);
 }
 
-void pack(const Record& r, uint8_t out[RECORD_BYTES]) {
-    std::memset(out, 0, RECORD_BYTES);
+void packMen(const uint8_t piece[64], uint8_t out[MEN_BYTES]) {
+    std::memset(out, 0, MEN_BYTES);
     uint64_t occupancy = 0;
     int n = 0;
     for (int s = 0; s < 64; ++s) {
-        if (r.piece[s] >= NO_PIECE) continue;
+        if (piece[s] >= NO_PIECE) continue;
         occupancy |= uint64_t(1) << s;
-        if (n < 32) out[8 + n / 2] |= static_cast<uint8_t>((r.piece[s] & 15) << (4 * (n & 1)));
+        if (n < 32) out[8 + n / 2] |= static_cast<uint8_t>((piece[s] & 15) << (4 * (n & 1)));
         ++n;
     }
     putU64(out, occupancy);
+}
+
+bool unpackMen(const uint8_t in[MEN_BYTES], uint8_t piece[64], std::string* error) {
+    const uint64_t occupancy = getU64(in);
+    if (__builtin_popcountll(occupancy) > 32) return fail(error, "more than 32 pieces");
+    uint8_t out[64];
+    std::fill(std::begin(out), std::end(out), NO_PIECE);
+    int n = 0, kings[2] = {0, 0};
+    for (int s = 0; s < 64; ++s) {
+        if (!(occupancy >> s & 1)) continue;
+        const uint8_t code = (in[8 + n / 2] >> (4 * (n & 1))) & 15;
+        if (code >= NO_PIECE) return fail(error, "piece code above 11");
+        if (code == WHITE_KING) ++kings[0];
+        if (code == BLACK_KING) ++kings[1];
+        out[s] = code;
+        ++n;
+    }
+    for (int i = n; i < 32; ++i) {
+        if ((in[8 + i / 2] >> (4 * (i & 1))) & 15) return fail(error, "piece nibble set after the last piece");
+    }
+    if (kings[0] != 1 || kings[1] != 1) return fail(error, "not one king per side");
+    // A rank-8 or rank-1 pawn is no position of a game.
+    for (int s = 0; s < 8; ++s) {
+        for (int edge : {s, 56 + s}) {
+            if (out[edge] == WHITE_PAWN || out[edge] == BLACK_PAWN) return fail(error, "pawn on an end rank");
+        }
+    }
+    std::copy(std::begin(out), std::end(out), piece);
+    return true;
+}
+
+void pack(const Record& r, uint8_t out[RECORD_BYTES]) {
+    packMen(r.piece, out);
     putU16(out + 24, static_cast<uint16_t>(r.score));
     out[26] = r.sideToMove;
     out[27] = r.result;
@@ -136,24 +155,9 @@ void pack(const Record& r, uint8_t out[RECORD_BYTES]) {
 }
 
 bool unpack(const uint8_t in[RECORD_BYTES], Record& r, std::string* error) {
-    const uint64_t occupancy = getU64(in);
-    if (__builtin_popcountll(occupancy) > 32) return fail(error, "more than 32 pieces");
     Record out;
-    int n = 0, kings[2] = {0, 0};
-    for (int s = 0; s < 64; ++s) {
-        if (!(occupancy >> s & 1)) continue;
-        const uint8_t code = (in[8 + n / 2] >> (4 * (n & 1))) & 15;
-        if (code >= NO_PIECE) return fail(error, "piece code above 11");
-        if (code == WHITE_KING) ++kings[0];
-        if (code == BLACK_KING) ++kings[1];
-        out.piece[s] = code;
-        ++n;
-    }
-    for (int i = n; i < 32; ++i) {
-        if ((in[8 + i / 2] >> (4 * (i & 1))) & 15) return fail(error, "piece nibble set after the last piece");
-    }
-    if (kings[0] != 1 || kings[1] != 1) return fail(error, "not one king per side");
-    out.score = static_cast<int16_t>(in[24] | (in[25] << 8));
+    if (!unpackMen(in, out.piece, error)) return false;
+    out.score = static_cast<int16_t>(getU16(in + 24));
     if (out.score < -SCORE_LIMIT || out.score > SCORE_LIMIT) return fail(error, "score out of range");
     out.sideToMove = in[26];
     out.result = in[27];
@@ -164,18 +168,16 @@ bool unpack(const uint8_t in[RECORD_BYTES], Record& r, std::string* error) {
     if (out.sideToMove > 1) return fail(error, "side to move out of range");
     if (out.result > 2) return fail(error, "result out of range");
     if (out.castling > 15) return fail(error, "castling rights out of range");
-    if (out.enPassant != NO_EN_PASSANT &&
-        !(out.sideToMove == 0 ? out.enPassant >= A6 && out.enPassant <= H6 : out.enPassant >= A3 && out.enPassant <= H3)) {
+    if (!validEnPassant(out.enPassant, out.sideToMove)) {
         return fail(error, "en-passant square not on the rank the side to move captures on");
-    }
-    // A rank-8 or rank-1 pawn is no position of a game.
-    for (int s = 0; s < 8; ++s) {
-        for (int edge : {s, 56 + s}) {
-            if (out.piece[edge] == WHITE_PAWN || out.piece[edge] == BLACK_PAWN) return fail(error, "pawn on an end rank");
-        }
     }
     r = out;
     return true;
+}
+
+bool validEnPassant(uint8_t square, uint8_t sideToMove) {
+    return square == NO_EN_PASSANT ||
+           (sideToMove == 0 ? square >= A6 && square <= H6 : square >= A3 && square <= H3);
 }
 
 void packHeader(uint8_t out[HEADER_BYTES]) {
@@ -188,90 +190,28 @@ bool validHeader(const uint8_t in[HEADER_BYTES]) {
     return std::memcmp(in, MAGIC, 8) == 0 && getU32(in + 8) == VERSION && getU32(in + 12) == RECORD_BYTES;
 }
 
-ShardWriter::~ShardWriter() {
-    discard();
-}
-
-void ShardWriter::discard() {
-    if (file) std::fclose(file);
-    file = nullptr;
-    if (!temporary.empty()) ::unlink(temporary.c_str());
-    temporary.clear();
-}
-
 bool ShardWriter::open(const std::string& target, std::string& error) {
-    discard();
-    path = target;
     records = 0;
-    failed = false;
-    struct stat info;
-    if (::lstat(path.c_str(), &info) == 0) {
-        error = path + " exists already";
-        return false;
-    }
-    // A name of this process alone: two runs aimed at one shard never share a temporary file.
-    temporary = path + ".tmp." + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) {
-        error = "cannot create " + temporary + ": " + std::strerror(errno);
-        temporary.clear();
-        return false;
-    }
-    file = ::fdopen(fd, "wb");
-    if (!file) {
-        ::close(fd);
-        error = "cannot open " + temporary;
-        discard();
-        return false;
-    }
+    if (!file.open(target, error)) return false;
     uint8_t header[HEADER_BYTES];
     packHeader(header);
-    if (std::fwrite(header, 1, HEADER_BYTES, file) != HEADER_BYTES) {
-        error = "cannot write " + temporary;
-        discard();
+    if (!file.write(header, HEADER_BYTES)) {
+        error = "cannot write " + file.temporaryPath();
         return false;
     }
     return true;
 }
 
 bool ShardWriter::append(const std::vector<Record>& batch) {
-    if (!file || failed) return false;
     std::vector<uint8_t> bytes(batch.size() * RECORD_BYTES);
     for (size_t i = 0; i < batch.size(); ++i) pack(batch[i], bytes.data() + i * RECORD_BYTES);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        failed = true;
-        return false;
-    }
+    if (!file.write(bytes.data(), bytes.size())) return false;
     records += batch.size();
     return true;
 }
 
 bool ShardWriter::commit(std::string& error) {
-    if (!file) {
-        error = "no shard open";
-        return false;
-    }
-    if (failed || std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) {
-        error = "cannot write " + temporary + ": " + std::strerror(errno);
-        discard();
-        return false;
-    }
-    const bool closed = std::fclose(file) == 0;
-    file = nullptr;
-    if (!closed) {
-        error = "cannot close " + temporary;
-        discard();
-        return false;
-    }
-    // link() fails when the name exists, so a shard that appeared meanwhile is kept.
-    if (::link(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot name the shard " + path + ": " + std::strerror(errno);
-        discard();
-        return false;
-    }
-    ::unlink(temporary.c_str());
-    temporary.clear();
-    return true;
+    return file.commit(error);
 }
 
 bool readBlocks(const std::string& path, bool (*each)(const Record&, void*), void* context, std::string& error) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "next/data/atomic_file.h"
 
 namespace next::data {
 
@@ -32,6 +33,8 @@ inline constexpr size_t HEADER_BYTES = 16;
 inline constexpr size_t RECORD_BYTES = 32;
 inline constexpr int32_t SCORE_LIMIT = 10000;
 inline constexpr uint8_t NO_EN_PASSANT = 64;
+inline constexpr uint8_t NO_PIECE = 12;
+inline constexpr size_t MEN_BYTES = 24;
 
 enum Result : uint8_t { BLACK_WINS = 0, DRAW = 1, WHITE_WINS = 2 };
 
@@ -56,12 +59,28 @@ Record fromBoard(const Board& board, int32_t score, uint8_t result, int32_t ply)
 
 // A FEN of the position (move number from the ply count); the record must be valid.
 std::string toFen(const Record& record);
+// A FEN of the men of the squares (NO_PIECE for none), the side to move (0 white, 1 black), a
+// castling field (empty for none), the en-passant square (NO_EN_PASSANT for none), the clock
+// and the move number of the ply.
+std::string fenOf(const uint8_t piece[64], uint8_t sideToMove, const std::string& rights, uint8_t enPassant,
+                  uint8_t halfmoveClock, int32_t ply);
 
 // Bytes of a record and back. unpack refuses bytes no valid position gives: more than 32
 // pieces, a code above 11, a set nibble after the last piece, not exactly one king per side, a
 // field out of its range; `error` then says which.
 void pack(const Record& record, uint8_t out[RECORD_BYTES]);
 bool unpack(const uint8_t in[RECORD_BYTES], Record& record, std::string* error = nullptr);
+
+// The men of a position as both data formats store them: u64 occupancy, then the piece codes
+// of the occupied squares (12 for none in `piece`). unpackMen refuses what unpack refuses of
+// them: more than 32 men, a code above 11, a nibble after the last man, not one king a side,
+// a pawn on an end rank.
+void packMen(const uint8_t piece[64], uint8_t out[MEN_BYTES]);
+bool unpackMen(const uint8_t in[MEN_BYTES], uint8_t piece[64], std::string* error);
+
+// Whether an en-passant square (as a FEN gives it, NO_EN_PASSANT for none) lies on the rank
+// the side to move (0 white, 1 black) captures on.
+bool validEnPassant(uint8_t square, uint8_t sideToMove);
 
 // The header bytes, and whether given bytes are one.
 void packHeader(uint8_t out[HEADER_BYTES]);
@@ -71,8 +90,7 @@ bool validHeader(const uint8_t in[HEADER_BYTES]);
 // commit() succeeds, so an interrupted run leaves no shard; never replaces an existing file.
 class ShardWriter {
 public:
-    ShardWriter() = default;
-    ~ShardWriter();  // without commit(): removes the temporary file
+    ShardWriter() = default;  // dropped without commit(): the temporary file is removed
     ShardWriter(const ShardWriter&) = delete;
     ShardWriter& operator=(const ShardWriter&) = delete;
 
@@ -81,16 +99,11 @@ public:
     bool append(const std::vector<Record>& records);
     bool commit(std::string& error);
     uint64_t count() const { return records; }
-    const std::string& temporaryPath() const { return temporary; }
+    const std::string& temporaryPath() const { return file.temporaryPath(); }
 
 private:
-    void discard();
-
-    std::FILE* file = nullptr;
-    std::string path;
-    std::string temporary;
+    AtomicFile file;
     uint64_t records = 0;
-    bool failed = false;
 };
 
 // Reads a whole shard; false with the reason for a missing file, a bad header, a size that is

@@ -1,7 +1,8 @@
 // Self-play data for tarnwick-next: plays games of the engine against itself inside this
 // process, one game per thread at a time, each move a silent search of a fixed number of
-// nodes on one search thread with a table of the thread's own, and writes the quiet positions
-// of the games with their scores and results as one shard (tools/next/data/shard.h).
+// nodes on one search thread with a table of the thread's own, and writes the games whole, every
+// ply after the opening with its move and score (tools/next/data/game_format.h), or, with
+// --format shards, their quiet positions as one shard (tools/next/data/shard.h).
 //
 // Game g of a run with seed S starts from random legal plies drawn from a generator seeded by
 // (S, g) alone, and its table and history are cleared before it, so it is the same game on
@@ -25,16 +26,23 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/move_list.h"
+#include "board/legal_moves.h"
 #include "board/zobrist.h"
-#include "next/board/attacks.h"
+#include "next/board/draw_rules.h"
+#include "next/board/move_kind.h"
+#include "next/eval/score.h"
+#include "next/data/game_file.h"
 #include "next/data/shard.h"
+#include "next/data/split_mix.h"
 #include "next/search/thread_pool.h"
 
 namespace {
 
+enum class Format { GAMES, SHARDS };
+
 struct Settings {
     std::string out;
+    Format format = Format::GAMES;
     uint64_t seed = 0;
     bool seedGiven = false;
     int64_t games = 0;
@@ -59,38 +67,15 @@ constexpr int DRAW_FROM_PLY = 80;
 constexpr int32_t LOPSIDED_SCORE = 300;
 constexpr int OPENING_ATTEMPTS = 32;
 
-// A small generator of our own, so the openings do not depend on a library's distributions.
-struct SplitMix {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-};
-
-std::vector<Move> legalMoves(const Board& board) {
-    MoveList list;
-    list.size = list.index = 0;
-    MoveIterator it(list);
-    board.generateCaptures(it, board.sideToMove);
-    board.generateNonCaptures(it, board.sideToMove);
-    LegalityInfo info;
-    board.prepareLegality(info);
-    std::vector<Move> legal;
-    for (uint64_t i = 0; i < list.size; ++i) {
-        if (board.isLegal(list.moves[i], info)) legal.push_back(list.moves[i]);
-    }
-    return legal;
-}
+using next::data::SplitMix;
 
 bool inCheck(const Board& board) {
     return board.isAttacked(board.sideToMove, KING);
 }
 
 struct GameOutcome {
-    std::vector<next::data::Record> records;
+    std::vector<next::data::Record> records;  // the quiet positions, for a shard
+    next::data::Game game;                    // every ply after the opening
     uint8_t result = next::data::DRAW;
     bool played = false;
 };
@@ -137,22 +122,24 @@ private:
         // One more ply in every other game, so each colour gets to move first out of it.
         const int openingPlies = settings.randomPlies + static_cast<int>(game & 1);
         for (int ply = 0; ply < openingPlies; ++ply) {
-            const std::vector<Move> legal = legalMoves(board);
+            const LegalMoves legal(board);
             if (legal.empty()) return false;
             MoveBackup backup;
             board.doMove(legal[rng.next() % legal.size()], backup);
         }
-        if (legalMoves(board).empty()) return false;
+        if (LegalMoves(board).empty()) return false;
         pool.table().clear();
         pool.clearHistory();
 
         std::vector<uint64_t> keys{board.key};  // since the last capture or pawn move
         std::vector<Record> records;
+        Game record;
+        record.start = startOf(board, openingPlies, DRAW);
         int32_t previousSign = 0;
         int winStreak = 0, drawStreak = 0;
         uint8_t result = DRAW;
         for (int ply = openingPlies;; ++ply) {
-            const std::vector<Move> legal = legalMoves(board);
+            const LegalMoves legal(board);
             if (legal.empty()) {
                 result = !inCheck(board) ? DRAW : board.sideToMove == WHITE ? BLACK_WINS : WHITE_WINS;
                 break;
@@ -181,6 +168,7 @@ private:
                 !next::isPromotion(best)) {
                 records.push_back(fromBoard(board, found.score, DRAW, ply));
             }
+            record.positions.push_back({encodeMove(best), storedScore(found.score)});
             const int32_t sign = white >= WIN_SCORE ? 1 : white <= -WIN_SCORE ? -1 : 0;
             winStreak = sign != 0 && sign == previousSign ? winStreak + 1 : (sign != 0 ? 1 : 0);
             previousSign = sign;
@@ -199,7 +187,9 @@ private:
             keys.push_back(board.key);
         }
         for (Record& r : records) r.result = result;
+        record.start.result = result;
         outcome.records.swap(records);
+        outcome.game = std::move(record);
         outcome.result = result;
         outcome.played = true;
         return true;
@@ -209,10 +199,31 @@ private:
     next::ThreadPool pool;
 };
 
+// The file being written, in the format asked for.
+struct Output {
+    Format format = Format::GAMES;
+    next::data::GameWriter games;
+    next::data::ShardWriter shard;
+
+    bool open(const std::string& path, std::string& error) {
+        return format == Format::GAMES ? games.open(path, error) : shard.open(path, error);
+    }
+    bool append(const GameOutcome& outcome) {
+        return format == Format::GAMES ? games.append(outcome.game) : shard.append(outcome.records);
+    }
+    bool commit(std::string& error) { return format == Format::GAMES ? games.commit(error) : shard.commit(error); }
+    const std::string& temporaryPath() const {
+        return format == Format::GAMES ? games.temporaryPath() : shard.temporaryPath();
+    }
+    static size_t positionsOf(Format format, const GameOutcome& outcome) {
+        return format == Format::GAMES ? outcome.game.positions.size() : outcome.records.size();
+    }
+};
+
 struct Shared {
-    Shared(const Settings& s, next::data::ShardWriter& w) : settings(s), writer(w) {}
+    Shared(const Settings& s, Output& w) : settings(s), writer(w) {}
     const Settings& settings;
-    next::data::ShardWriter& writer;
+    Output& writer;
     std::mutex lock;
     std::atomic<int64_t> nextGame{0};
     std::map<int64_t, GameOutcome> pending;  // finished games waiting for the ones before them
@@ -229,13 +240,13 @@ void worker(Shared& shared) {
     for (int64_t game; (game = shared.nextGame++) < shared.settings.games;) {
         GameOutcome outcome = player.play(game);
         std::lock_guard<std::mutex> guard(shared.lock);
-        shared.positions += outcome.records.size();
+        shared.positions += Output::positionsOf(shared.settings.format, outcome);
         if (outcome.played) ++shared.results[outcome.result];
         ++shared.finished;
         shared.pending.emplace(game, std::move(outcome));
         for (auto it = shared.pending.find(shared.nextToWrite); it != shared.pending.end();
              it = shared.pending.find(shared.nextToWrite)) {
-            if (!shared.writer.append(it->second.records)) shared.writeFailed = true;
+            if (!shared.writer.append(it->second)) shared.writeFailed = true;
             shared.pending.erase(it);
             ++shared.nextToWrite;
         }
@@ -274,15 +285,16 @@ void removeTemporaryOnSignals(const std::string& path) {
 int usage(const std::string& problem) {
     if (!problem.empty()) std::fprintf(stderr, "next_datagen: %s\n", problem.c_str());
     std::fprintf(stderr,
-                 "usage: next_datagen --seed S --games N --out FILE [--nodes K] [--soft-nodes S]\n"
-                 "                    [--threads T] [--random-plies P] [--hash MB] [--max-plies N] [--quiet]\n"
+                 "usage: next_datagen --seed S --games N --out FILE [--format games|shards] [--nodes K]\n"
+                 "                    [--soft-nodes S] [--threads T] [--random-plies P] [--hash MB]\n"
+                 "                    [--max-plies N] [--quiet]\n"
                  "  Plays N self-play games of tarnwick-next at K nodes per move (default 2000) on T\n"
                  "  threads (default 1); with --soft-nodes, no iteration starts once S nodes are\n"
-                 "  spent and K is only the hard cap. Writes the games' quiet positions as one shard\n"
-                 "  to FILE, which must not exist. Game g opens with P (default 8) or P + 1 random\n"
-                 "  plies drawn from\n"
-                 "  (S, g); the hash is per thread (default 4 MB); a game is a draw after N plies\n"
-                 "  (default 400) past the opening.\n");
+                 "  spent and K is only the hard cap. Writes to FILE, which must not exist, every\n"
+                 "  game whole (--format games, the default) or the games' quiet positions as one\n"
+                 "  shard (--format shards). Game g opens with P (default 8) or P + 1 random plies\n"
+                 "  drawn from (S, g); the hash is per thread (default 4 MB); a game is a draw after\n"
+                 "  N plies (default 400) past the opening.\n");
     return 2;
 }
 
@@ -324,6 +336,14 @@ int main(int argc, char** argv) {
         if (arg == "--out") {
             if (value.empty()) return usage("empty --out");
             s.out = value;
+        } else if (arg == "--format") {
+            if (value == "games") {
+                s.format = Format::GAMES;
+            } else if (value == "shards") {
+                s.format = Format::SHARDS;
+            } else {
+                return usage("bad value for --format: '" + value + "' (games or shards)");
+            }
         } else if (arg == "--seed") {
             if (!number(0, UINT64_MAX)) return 2;
             s.seed = n;
@@ -361,7 +381,8 @@ int main(int argc, char** argv) {
     initRandomGenerator();
     initializeZobristKeys();
 
-    next::data::ShardWriter writer;
+    Output writer;
+    writer.format = s.format;
     std::string error;
     if (!writer.open(s.out, error)) {
         std::fprintf(stderr, "next_datagen: %s\n", error.c_str());
@@ -374,7 +395,7 @@ int main(int argc, char** argv) {
     for (int t = 0; t < threads; ++t) workers.emplace_back(worker, std::ref(shared));
     for (std::thread& t : workers) t.join();
     if (shared.writeFailed || !writer.commit(error)) {
-        std::fprintf(stderr, "next_datagen: %s\n", shared.writeFailed ? "cannot write the shard" : error.c_str());
+        std::fprintf(stderr, "next_datagen: %s\n", shared.writeFailed ? "cannot write the output" : error.c_str());
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - shared.start).count();

@@ -2,7 +2,8 @@
 
 Everything the engine computes is mirrored here: the feature index of a man, the output
 bucket, and the integer forward pass of a quantised net (forward_quantised), which must give
-the engine's evaluation to the centipawn.
+the engine's evaluation to the centipawn. The C++ loader (loader/features.cpp) computes the
+same features; the king-bucket ones (king_buckets 4 or 8) are the trainer's only so far.
 """
 import os
 import struct
@@ -40,8 +41,45 @@ RECORD_DTYPE = np.dtype([
 assert RECORD_DTYPE.itemsize == RECORD_SIZE
 
 
-def architecture_id(hidden):
+# King buckets: the viewer's king square, the board mirrored by file so that the king is on
+# files a-d, picks one of B copies of the 768 inputs. Rows are ranks from the viewer's back rank,
+# columns files a-d.
+KING_BUCKET_LAYOUTS = {
+    4: [[0, 0, 1, 1], [2, 2, 2, 2]] + [[3, 3, 3, 3]] * 6,
+    8: [[0, 1, 2, 3], [4, 4, 5, 5], [6, 6, 6, 6]] + [[7, 7, 7, 7]] * 5,
+}
+
+
+def king_bucket_table(king_buckets):
+    """The bucket of each square (viewer's orientation) for the king standing there."""
+    table = np.zeros(64, dtype=np.int64)
+    if king_buckets:
+        layout = KING_BUCKET_LAYOUTS[king_buckets]
+        for sq in range(64):
+            f = sq & 7
+            table[sq] = layout[sq >> 3][min(f, 7 - f)]
+    return table
+
+
+def inputs_of(king_buckets):
+    return INPUTS * (king_buckets if king_buckets else 1)
+
+
+def architecture_id(hidden, king_buckets=0):
+    """The engine's id (0x0001xxxx) for the plain inputs; 0x0002BHHH for king buckets, which
+    only the trainer reads so far."""
+    if king_buckets:
+        return 0x00020000 | (king_buckets << 12) | hidden
     return 0x00010000 | hidden
+
+
+def parse_architecture(arch):
+    """(hidden, king_buckets) of an architecture id; ValueError for an unknown one."""
+    if arch >> 16 == 1:
+        return arch & 0xFFFF, 0
+    if arch >> 16 == 2 and (arch >> 12) & 0xF in KING_BUCKET_LAYOUTS:
+        return arch & 0xFFF, (arch >> 12) & 0xF
+    raise ValueError(f"unknown architecture {arch:#x}")
 
 
 def checksum(data):
@@ -113,7 +151,7 @@ def record_from_fen(fen, score=0, result=1):
     return rec
 
 
-def decode(batch):
+def decode(batch, king_buckets=0):
     """Features of a batch of records, vectorised.
 
     Returns (us, them, offsets, stm, bucket, valid): us/them are the flat feature indices of
@@ -138,8 +176,20 @@ def decode(batch):
     colour = code // 6
     ptype = code - 6 * colour
     sq = squares.astype(np.int64)
-    white_view = np.where(colour != 0, 384, 0) + ptype * 64 + sq
-    black_view = np.where(colour != 1, 384, 0) + ptype * 64 + (sq ^ 56)
+    white_sq, black_sq = sq, sq ^ 56
+    white_base = black_base = 0
+    if king_buckets:
+        table = king_bucket_table(king_buckets)
+        kings = np.zeros((len(batch), 2), dtype=np.int64)
+        is_king = ptype == 5
+        kings[rows[is_king], colour[is_king]] = sq[is_king]
+        wk, bk = kings[:, 0], kings[:, 1] ^ 56  # each in its viewer's orientation
+        white_sq = white_sq ^ np.where((wk & 7) >= 4, 7, 0)[rows]
+        black_sq = black_sq ^ np.where((bk & 7) >= 4, 7, 0)[rows]
+        white_base = INPUTS * table[wk][rows]
+        black_base = INPUTS * table[bk][rows]
+    white_view = white_base + np.where(colour != 0, 384, 0) + ptype * 64 + white_sq
+    black_view = black_base + np.where(colour != 1, 384, 0) + ptype * 64 + black_sq
     stm = batch["stm"].astype(np.int64)
     black_to_move = stm[rows] == 1
     us = np.where(black_to_move, black_view, white_view)
@@ -148,10 +198,10 @@ def decode(batch):
     return us, them, offsets, stm, bucket, valid
 
 
-def features_of_fen(fen):
+def features_of_fen(fen, king_buckets=0):
     """The feature lists (White's view, Black's view) of a position, sorted, for comparisons."""
     rec = record_from_fen(fen).reshape(1)
-    us, them, _, stm, _, _ = decode(rec)
+    us, them, _, stm, _, _ = decode(rec, king_buckets)
     white, black = (us, them) if stm[0] == 0 else (them, us)
     return sorted(white.tolist()), sorted(black.tolist())
 
@@ -161,8 +211,9 @@ def features_of_fen(fen):
 
 
 class QuantisedNet:
-    def __init__(self, hidden, ft_bias, ft_weight, out_weight, out_bias):
+    def __init__(self, hidden, ft_bias, ft_weight, out_weight, out_bias, king_buckets=0):
         self.hidden = hidden
+        self.king_buckets = king_buckets
         self.ft_bias = ft_bias.astype(np.int16)
         self.ft_weight = ft_weight.astype(np.int16)
         self.out_weight = out_weight.astype(np.int16)
@@ -174,7 +225,7 @@ class QuantisedNet:
 
     def write(self, path):
         payload = self.payload()
-        header = NET_MAGIC + struct.pack("<IIII", NET_VERSION, architecture_id(self.hidden), len(payload),
+        header = NET_MAGIC + struct.pack("<IIII", NET_VERSION, architecture_id(self.hidden, self.king_buckets), len(payload),
                                          checksum(payload))
         with open(path, "wb") as f:
             f.write(header + payload)
@@ -189,14 +240,16 @@ class QuantisedNet:
         payload = data[24:]
         if version != NET_VERSION or len(payload) != size or checksum(payload) != check:
             raise ValueError("damaged net file")
-        hidden = arch & 0xFFFF
-        h = hidden
-        a = np.frombuffer(payload, dtype="<i2", count=h + INPUTS * h + OUTPUT_BUCKETS * 2 * h)
+        hidden, king_buckets = parse_architecture(arch)
+        h, n = hidden, inputs_of(king_buckets)
+        if size != 2 * (h + n * h + OUTPUT_BUCKETS * 2 * h) + 4 * OUTPUT_BUCKETS:
+            raise ValueError("net file of the wrong size for its architecture")
+        a = np.frombuffer(payload, dtype="<i2", count=h + n * h + OUTPUT_BUCKETS * 2 * h)
         ft_bias = a[:h]
-        ft_weight = a[h:h + INPUTS * h].reshape(INPUTS, h)
-        out_weight = a[h + INPUTS * h:].reshape(OUTPUT_BUCKETS, 2 * h)
+        ft_weight = a[h:h + n * h].reshape(n, h)
+        out_weight = a[h + n * h:].reshape(OUTPUT_BUCKETS, 2 * h)
         out_bias = np.frombuffer(payload, dtype="<i4", offset=2 * len(a), count=OUTPUT_BUCKETS)
-        return QuantisedNet(hidden, ft_bias, ft_weight, out_weight, out_bias)
+        return QuantisedNet(hidden, ft_bias, ft_weight, out_weight, out_bias, king_buckets)
 
 
 def trunc_div(a, b):
@@ -207,7 +260,7 @@ def trunc_div(a, b):
 
 def forward_quantised(net, records):
     """The engine's integer evaluation of each record, from the side to move (numpy int64)."""
-    us, them, offsets, _, bucket, _ = decode(records)
+    us, them, offsets, _, bucket, _ = decode(records, net.king_buckets)
     n = len(records)
     ends = np.append(offsets[1:], len(us))
     out = np.zeros(n, dtype=np.int64)

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
-"""Trains tarnwick-next's evaluation network on self-play shards and writes the quantised net.
+"""Trains tarnwick-next's evaluation network on self-play data and writes the quantised net.
 
-  /usr/bin/python3 tools/next/trainer/train.py --out net.nnue SHARD_OR_DIR ...
+  /usr/bin/python3 tools/next/trainer/train.py --out net.nnue FILE_OR_DIR ...
 
-The loss is the squared distance between sigmoid(eval / K) and a blend of the game result and
+The data are game files (next_datagen's default) and old shards, read by the C++ loader
+(libnext_loader.so, built in build/x64), which filters, shuffles and hands over batches of
+feature indices; without the loader, shards alone are read here in Python. The loss is the
+squared distance between sigmoid(eval / K) and a blend of the game result and
 sigmoid(search score / K), both from the side to move. The first layer is an EmbeddingBag over
 the men on the board (a dense 768-wide layer is slow on a generic BLAS).
 """
@@ -13,19 +16,40 @@ import math
 import os
 import sys
 import time
+import warnings
 
 import numpy as np
 import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import batches  # noqa: E402
 import nnue  # noqa: E402
+
+GAME_MAGIC = b"TWNKGAME"
+warnings.filterwarnings("ignore", message="Sparse CSR tensor support is in beta")
+
+
+class _SparseProduct(torch.autograd.Function):
+    """The first layer as a product of the batch's sparse feature matrix with the weights; its
+    gradient is the transposed matrix (which the loader builds) times the output's: on CPU far
+    cheaper than an EmbeddingBag's backward, which sorts every index of the batch."""
+
+    @staticmethod
+    def forward(ctx, weight, matrix, transposed):
+        ctx.transposed = transposed
+        return torch.sparse.mm(matrix, weight)
+
+    @staticmethod
+    def backward(ctx, grad):
+        return torch.sparse.mm(ctx.transposed, grad.contiguous()), None, None
 
 
 class Net(torch.nn.Module):
-    def __init__(self, hidden):
+    def __init__(self, hidden, king_buckets=0):
         super().__init__()
         self.hidden = hidden
-        self.ft = torch.nn.EmbeddingBag(nnue.INPUTS, hidden, mode="sum")
+        self.king_buckets = king_buckets
+        self.ft = torch.nn.EmbeddingBag(nnue.inputs_of(king_buckets), hidden, mode="sum")
         self.ft_bias = torch.nn.Parameter(torch.zeros(hidden))
         self.out_weight = torch.nn.Parameter(torch.zeros(nnue.OUTPUT_BUCKETS, 2 * hidden))
         self.out_bias = torch.nn.Parameter(torch.zeros(nnue.OUTPUT_BUCKETS))
@@ -43,6 +67,15 @@ class Net(torch.nn.Module):
         y = torch.mm(x, self.out_weight.t()) + self.out_bias
         return y.gather(1, bucket.view(-1, 1)).view(-1)  # in units of SCALE centipawns
 
+    def forward_sparse(self, matrix, transposed, size, bucket):
+        """forward() for a batch given as its feature matrix (rows: the positions from the side
+        to move, then from the other side) and that matrix's transpose."""
+        h = _SparseProduct.apply(self.ft.weight, matrix, transposed) + self.ft_bias
+        h = torch.clamp(h, 0.0, 1.0)
+        x = torch.cat([h[:size] * h[:size], h[size:] * h[size:]], dim=1)
+        y = torch.mm(x, self.out_weight.t()) + self.out_bias
+        return y.gather(1, bucket.view(-1, 1)).view(-1)
+
     def clip(self):
         with torch.no_grad():
             self.ft.weight.clamp_(-nnue.FT_LIMIT, nnue.FT_LIMIT)
@@ -53,140 +86,322 @@ class Net(torch.nn.Module):
         q = lambda t, s: np.round(t.detach().numpy().astype(np.float64) * s)
         return nnue.QuantisedNet(self.hidden, q(self.ft_bias, nnue.QA), q(self.ft.weight, nnue.QA),
                                  np.clip(q(self.out_weight, nnue.QB), -nnue.OUTPUT_WEIGHT_LIMIT, nnue.OUTPUT_WEIGHT_LIMIT),
-                                 q(self.out_bias, nnue.QA * nnue.QB))
+                                 q(self.out_bias, nnue.QA * nnue.QB), self.king_buckets)
+
+    def load_quantised(self, qnet):
+        """Starts from an integer net: its weights divided back into floats."""
+        with torch.no_grad():
+            self.ft.weight.copy_(torch.from_numpy(qnet.ft_weight.astype(np.float32) / nnue.QA))
+            self.ft_bias.copy_(torch.from_numpy(qnet.ft_bias.astype(np.float32) / nnue.QA))
+            self.out_weight.copy_(torch.from_numpy(qnet.out_weight.astype(np.float32) / nnue.QB))
+            self.out_bias.copy_(torch.from_numpy(qnet.out_bias.astype(np.float32) / (nnue.QA * nnue.QB)))
 
 
-def shard_paths(inputs):
-    """Shard files named directly, and every file of a named folder that starts like a shard
-    (except files still being written, *.tmp*)."""
+def data_paths(inputs):
+    """Files named directly, and every file of a named folder that starts like a game file or a
+    shard (except files still being written, *.tmp*)."""
     paths = []
     for item in inputs:
         if os.path.isdir(item):
             for p in sorted(glob.glob(os.path.join(item, "*"))):
                 if os.path.isfile(p) and ".tmp" not in os.path.basename(p):
                     with open(p, "rb") as f:
-                        if f.read(8) == nnue.DATA_MAGIC:
+                        if f.read(8) in (nnue.DATA_MAGIC, GAME_MAGIC):
                             paths.append(p)
         else:
             paths.append(item)
     return sorted(set(paths))
 
 
-def load(paths, limit):
-    parts, total = [], 0
-    for p in paths:
-        r = nnue.read_shard(p)
-        if limit and total + len(r) > limit:
-            r = r[:limit - total]
-        parts.append(np.array(r))
-        total += len(r)
-        if limit and total >= limit:
-            break
-    return np.concatenate(parts) if parts else np.zeros(0, dtype=nnue.RECORD_DTYPE)
-
-
-def tensors(batch, k, lam):
-    us, them, offsets, stm, bucket, valid = nnue.decode(batch)
-    score = torch.from_numpy(batch["score"].astype(np.float32))
-    result = batch["result"].astype(np.float32) / 2.0
-    result = np.where(stm == 1, 1.0 - result, result).astype(np.float32)
-    target = lam * torch.from_numpy(result) + (1.0 - lam) * torch.sigmoid(score / k)
-    return (torch.from_numpy(us), torch.from_numpy(them), torch.from_numpy(offsets), torch.from_numpy(bucket),
-            target, torch.from_numpy(valid))
-
-
-def loss_of(net, batch, k, lam):
-    us, them, offsets, bucket, target, valid = tensors(batch, k, lam)
-    out = net(us, them, offsets, bucket)
-    pred = torch.sigmoid(out * nnue.SCALE / k)
-    err = (pred - target) ** 2
+def loss_of(net, us, them, offsets, bucket, score, result, k, lam, valid=None, sparse=None):
+    out = net(us, them, offsets, bucket) if sparse is None else net.forward_sparse(*sparse, bucket)
+    target = lam * result + (1.0 - lam) * torch.sigmoid(score / k)
+    err = (torch.sigmoid(out * nnue.SCALE / k) - target) ** 2
+    if valid is None:
+        return err.mean()
     return (err * valid).sum() / valid.sum().clamp(min=1)
+
+
+class PythonBatches:
+    """Shards read here, without the loader (the tests of builds that have none): the records
+    filtered by ply and score, the last share of them held out, batches drawn at random."""
+
+    def __init__(self, paths, args, held_out):
+        parts = []
+        for p in paths:
+            with open(p, "rb") as f:
+                if f.read(8) != nnue.DATA_MAGIC:
+                    sys.exit(f"{p}: game files need the loader (cmake --build build/x64 --target next_loader)")
+            parts.append(np.array(nnue.read_shard(p)))
+        data = np.concatenate(parts) if parts else np.zeros(0, dtype=nnue.RECORD_DTYPE)
+        self.stored = len(data)
+        keep = data["ply"] >= args.min_ply
+        if args.score_limit:
+            keep &= np.abs(data["score"].astype(np.int32)) < args.score_limit
+        data = data[keep]
+        n_hold = int(len(data) * args.holdout) if len(data) > 100 else 0
+        self.data = data[len(data) - n_hold:] if held_out else data[:len(data) - n_hold]
+        self.batch, self.king_buckets = args.batch, args.king_buckets
+        self.rng = np.random.default_rng(args.seed)
+        self.random_order = not held_out
+        self.last_stats = None
+
+    def passes(self):
+        n = len(self.data)
+        order = self.rng.permutation(n) if self.random_order else np.arange(n)
+        for i in range(0, n, self.batch):
+            recs = self.data[np.sort(order[i:i + self.batch])]
+            us, them, offsets, stm, bucket, valid = nnue.decode(recs, self.king_buckets)
+            white = recs["result"].astype(np.float32) / 2.0
+            b = argparse.Namespace(size=len(recs), us=us, them=them, offsets=offsets, bucket=bucket,
+                                   score=recs["score"].astype(np.float32),
+                                   result=np.where(stm == 1, 1.0 - white, white).astype(np.float32),
+                                   valid=valid.astype(np.float32), epoch_read=min(n, i + self.batch))
+            yield b
+        self.last_stats = {"read": n, "kept": n}
+
+    def close(self):
+        pass
+
+
+def tensors(b):
+    t = [torch.from_numpy(np.asarray(x)) for x in (b.us, b.them, b.offsets, b.bucket, b.score, b.result)]
+    valid = torch.from_numpy(b.valid) if getattr(b, "valid", None) is not None else None
+    return t + [valid]
+
+
+_ones = torch.ones(0)
+
+
+def sparse_of(b):
+    """The batch's feature matrix and its transpose as compressed sparse rows, when the loader
+    gave the transpose."""
+    global _ones
+    if getattr(b, "transpose_start", None) is None:
+        return None
+    f = len(b.us)
+    if len(_ones) < 2 * f:
+        _ones = torch.ones(2 * f)
+    rows = torch.from_numpy(np.concatenate([b.offsets, b.offsets + f, [2 * f]]))
+    columns = torch.from_numpy(np.concatenate([b.us, b.them]))
+    matrix = torch.sparse_csr_tensor(rows, columns, _ones[:2 * f], size=(2 * b.size, b.inputs))
+    transposed = torch.sparse_csr_tensor(torch.from_numpy(b.transpose_start), torch.from_numpy(b.transpose_rows),
+                                         _ones[:2 * f], size=(b.inputs, 2 * b.size))
+    return matrix, transposed, b.size
+
+
+def open_data(paths, args, held_out, library):
+    if library is None:
+        return PythonBatches(paths, args, held_out)
+    return batches.Loader(paths, library=library, threads=args.loader_threads, batch=args.batch if not held_out else 65536,
+                          shuffle_buffer=0 if held_out else args.shuffle_buffer, seed=args.seed,
+                          shuffle_files=not held_out, skip_in_check=not args.keep_checks,
+                          skip_noisy=not args.keep_noisy, min_ply=args.min_ply, score_limit=args.score_limit,
+                          king_buckets=args.king_buckets, holdout_permille=int(round(args.holdout * 1000)),
+                          held_out_part=held_out, transpose=not held_out)
+
+
+def fit_k(data, limit):
+    """The K for which sigmoid(score / K) best predicts the results (least squares), on the
+    first `limit` positions of a pass (of a reader of its own, which it closes)."""
+    scores, results = [], []
+    n = 0
+    for b in data.passes():
+        scores.append(np.array(b.score, dtype=np.float64))
+        results.append(np.array(b.result, dtype=np.float64))
+        n += b.size
+        if n >= limit:
+            break
+    data.close()
+    if n == 0:
+        sys.exit("no positions to fit K on")
+    s, r = np.concatenate(scores)[:limit], np.concatenate(results)[:limit]
+
+    def error(k):
+        return float(np.mean((1.0 / (1.0 + np.exp(-s / k)) - r) ** 2))
+
+    # Golden-section search on a log scale: the error is smooth and single-dipped in K.
+    lo, hi = math.log(20.0), math.log(2000.0)
+    g = (math.sqrt(5) - 1) / 2
+    a, b = hi - g * (hi - lo), lo + g * (hi - lo)
+    ea, eb = error(math.exp(a)), error(math.exp(b))
+    for _ in range(60):
+        if ea < eb:
+            hi, b, eb = b, a, ea
+            a = hi - g * (hi - lo)
+            ea = error(math.exp(a))
+        else:
+            lo, a, ea = a, b, eb
+            b = lo + g * (hi - lo)
+            eb = error(math.exp(b))
+    k = math.exp((lo + hi) / 2)
+    return k, error(k), len(s)
+
+
+def init_net(net, path):
+    """Starts from a float checkpoint (.pt) or, failing that, a quantised net."""
+    try:
+        state = torch.load(path, map_location="cpu")
+    except Exception:
+        state = None
+    if isinstance(state, dict) and "state" in state:
+        if (state.get("hidden"), state.get("king_buckets", 0)) != (net.hidden, net.king_buckets):
+            sys.exit(f"{path}: hidden {state.get('hidden')}, king buckets {state.get('king_buckets', 0)}; "
+                     f"this run has {net.hidden}, {net.king_buckets}")
+        net.load_state_dict(state["state"])
+        return "checkpoint"
+    try:
+        q = nnue.QuantisedNet.read(path)
+    except (OSError, ValueError) as e:
+        sys.exit(f"{path}: neither a checkpoint nor a net file ({e})")
+    if (q.hidden, q.king_buckets) != (net.hidden, net.king_buckets):
+        sys.exit(f"{path}: hidden {q.hidden}, king buckets {q.king_buckets}; this run has {net.hidden}, {net.king_buckets}")
+    net.load_quantised(q)
+    return "quantised net"
+
+
+def save(net, path, args, epoch):
+    net.quantised().write(path)
+    torch.save({"state": net.state_dict(), "hidden": net.hidden, "king_buckets": net.king_buckets,
+                "epoch": epoch, "args": vars(args)}, path + ".pt")
+
+
+def counts_line(stats):
+    if not stats or "games" not in stats:
+        return f"{stats['kept'] if stats else 0} positions"
+    return (f"{stats['files']} files ({stats['filesRefused']} refused), {stats['games']} games, {stats['read']} positions "
+            f"read, {stats['kept']} kept; dropped: {stats['otherPart']} other part of the split, {stats['early']} early "
+            f"plies, {stats['inCheck']} in check, {stats['noisy']} captures or promotions, {stats['extreme']} extreme scores")
 
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("data", nargs="+", help="shard files or folders of shards")
+    ap.add_argument("data", nargs="+", help="game files, shards, or folders of them")
     ap.add_argument("--out", required=True, help="net file to write")
     ap.add_argument("--hidden", type=int, default=128)
-    ap.add_argument("--epochs", type=float, default=8, help="passes over the training positions")
+    ap.add_argument("--king-buckets", type=int, default=0, choices=[0, 4, 8],
+                    help="inputs per king square bucket, board mirrored to the king's half (the engine reads 0 only)")
+    ap.add_argument("--epochs", type=int, default=8, help="passes over the training positions")
     ap.add_argument("--batch", type=int, default=16384)
     ap.add_argument("--lr", type=float, default=1e-3)
-    ap.add_argument("--final-lr", type=float, default=2e-5, help="the rate decays geometrically to this ...")
-    ap.add_argument("--decay-share", type=float, default=0.5, help="... over this last share of the steps")
+    ap.add_argument("--wd", type=float, default=0.0, help="AdamW's weight decay")
+    ap.add_argument("--lr-drop-at", type=float, default=0.75, help="share of the training after which ...")
+    ap.add_argument("--lr-drop", type=float, default=0.1, help="... the rate is multiplied by this")
     ap.add_argument("--k", type=float, default=140.0, help="centipawns per unit of the logistic")
+    ap.add_argument("--fit-k", action="store_true", help="fit K to the data's scores and results first, and use it")
+    ap.add_argument("--fit-k-positions", type=int, default=2000000)
     ap.add_argument("--lam", type=float, default=0.4, help="weight of the game result in the target")
-    ap.add_argument("--limit", type=int, default=0, help="use at most this many positions")
-    ap.add_argument("--holdout", type=float, default=0.02, help="share of positions (a final block) held out")
-    ap.add_argument("--threads", type=int, default=0)
+    ap.add_argument("--holdout", type=float, default=0.02, help="share of the games held out")
+    ap.add_argument("--min-ply", type=int, default=16, help="skip positions before this ply of their game")
+    ap.add_argument("--score-limit", type=int, default=10000, help="skip |score| at or above this (0: none)")
+    ap.add_argument("--keep-checks", action="store_true", help="keep positions with the side to move in check")
+    ap.add_argument("--keep-noisy", action="store_true", help="keep positions whose move was a capture or promotion")
+    ap.add_argument("--threads", type=int, default=0, help="PyTorch's threads")
+    ap.add_argument("--loader-threads", type=int, default=2, help="the loader's decoding threads")
+    ap.add_argument("--shuffle-buffer", type=int, default=1 << 21, help="positions in the loader's shuffle buffer")
+    ap.add_argument("--loader", default=None,
+                    help="libnext_loader.so (default: $NEXT_LOADER or build/x64's); none: read shards in Python")
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--init", default=None, help="start from a checkpoint (.pt) or a net file")
     ap.add_argument("--steps", type=int, default=0, help="stop after this many batches (tests)")
-    ap.add_argument("--checkpoint-every", type=float, default=1.0, help="write the net (OUT.eN) every this many epochs; 0: never")
+    ap.add_argument("--checkpoint-every", type=int, default=1, help="write OUT.eN and OUT.eN.pt every this many epochs; 0: never")
     args = ap.parse_args(argv)
 
     if args.threads > 0:
         torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
-    rng = np.random.default_rng(args.seed)
-
-    paths = shard_paths(args.data)
+    paths = data_paths(args.data)
     if not paths:
-        sys.exit("no shards found")
-    data = load(paths, args.limit)
-    # The held-out block is the end of the last shards: other games than the training ones,
-    # apart from one game at the seam.
-    n_hold = int(len(data) * args.holdout) if len(data) > 100 else 0
-    train, hold = data[:len(data) - n_hold], data[len(data) - n_hold:]
-    if len(train) == 0:
-        sys.exit("no positions to train on")
-    print(f"{len(paths)} shards, {len(train)} training and {len(hold)} held-out positions", flush=True)
+        sys.exit("no data files found")
+    library = None if args.loader == "none" else batches.find_library(args.loader)
+    if args.loader and args.loader != "none" and library is None:
+        sys.exit(f"no loader at {args.loader}")
+    try:
+        train = open_data(paths, args, False, library)
+        hold = open_data(paths, args, True, library) if args.holdout > 0 else None
+    except ValueError as e:
+        sys.exit(str(e))
+    print(f"{len(paths)} files, {train.stored} positions stored; reader: {library or 'Python (shards only)'}", flush=True)
 
-    net = Net(args.hidden)
-    opt = torch.optim.Adam(net.parameters(), lr=args.lr)
-    batch = min(args.batch, len(train))
-    per_epoch = max(1, len(train) // batch)
-    total = args.steps if args.steps else max(1, int(args.epochs * per_epoch))
-    decay_from = int(total * (1.0 - args.decay_share))
-    decay = (args.final_lr / args.lr) ** (1.0 / max(1, total - decay_from))
-    step, start, running = 0, time.time(), 0.0
-    next_checkpoint = args.checkpoint_every * per_epoch
+    k = args.k
+    if args.fit_k:
+        k, err, n = fit_k(open_data(paths, args, False, library), args.fit_k_positions)
+        print(f"fitted K {k:.1f} on {n} positions: error {err:.5f} against the results", flush=True)
+        if args.epochs == 0:
+            return None, None
+
+    net = Net(args.hidden, args.king_buckets)
+    if args.init:
+        print(f"starting from {args.init} ({init_net(net, args.init)})", flush=True)
+    opt = torch.optim.AdamW(net.parameters(), lr=args.lr, weight_decay=args.wd)
 
     def held_out_loss():
-        if len(hold) == 0:
+        if hold is None:
             return float("nan")
+        total, n = 0.0, 0
         with torch.no_grad():
-            parts = [loss_of(net, hold[i:i + 65536], args.k, 1.0).item() * len(hold[i:i + 65536])
-                     for i in range(0, len(hold), 65536)]
-        return sum(parts) / len(hold)
+            for b in hold.passes():
+                us, them, offsets, bucket, score, result, valid = tensors(b)
+                total += loss_of(net, us, them, offsets, bucket, score, result, k, 1.0, valid).item() * b.size
+                n += b.size
+        return total / n if n else float("nan")
 
-    while step < total:
-        order = rng.permutation(len(train))
-        for b in range(per_epoch):
-            if step >= total:
-                break
-            idx = np.sort(order[b * batch:(b + 1) * batch])
-            loss = loss_of(net, train[idx], args.k, args.lam)
+    step, start, dropped = 0, time.time(), False
+    for epoch in range(1, max(1, args.epochs) + 1):
+        t0, waited, positions, running, count = time.time(), 0.0, 0, 0.0, 0
+        t_fetch = time.time()
+        for b in train.passes():
+            waited += time.time() - t_fetch
+            progress = step / args.steps if args.steps else (epoch - 1 + b.epoch_read / max(1, train.stored)) / args.epochs
+            if not dropped and progress >= args.lr_drop_at:
+                dropped = True
+                for g in opt.param_groups:
+                    g["lr"] *= args.lr_drop
+                print(f"learning rate {opt.param_groups[0]['lr']:.2e} from here", flush=True)
+            us, them, offsets, bucket, score, result, valid = tensors(b)
+            loss = loss_of(net, us, them, offsets, bucket, score, result, k, args.lam, valid, sparse_of(b))
             opt.zero_grad()
             loss.backward()
             opt.step()
             net.clip()
-            if step >= decay_from:
-                for g in opt.param_groups:
-                    g["lr"] *= decay
             running += loss.item()
+            count += 1
+            positions += b.size
             step += 1
-            if step % 100 == 0 or step == total:
-                print(f"step {step}/{total} epoch {step / per_epoch:.2f} loss {running / (100 if step % 100 == 0 else step % 100):.5f} "
-                      f"lr {opt.param_groups[0]['lr']:.2e} {time.time() - start:.0f} s", flush=True)
-                running = 0.0
-            if args.checkpoint_every > 0 and step >= next_checkpoint and step < total:
-                net.quantised().write(args.out + f".e{step / per_epoch:.0f}")
-                print(f"held-out error (result only) {held_out_loss():.5f}; checkpoint written", flush=True)
-                next_checkpoint += args.checkpoint_every * per_epoch
+            if step % 100 == 0:
+                dt = time.time() - t0
+                print(f"step {step} epoch {epoch} loss {running / count:.5f} lr {opt.param_groups[0]['lr']:.2e} "
+                      f"{positions / dt:.0f} positions/s trained, {100 * waited / dt:.0f}% of the time waiting for data",
+                      flush=True)
+                running, count = 0.0, 0
+            t_fetch = time.time()
+            if args.steps and step >= args.steps:
+                break
+        dt = max(time.time() - t0, 1e-9)
+        stats = train.last_stats
+        if positions == 0:
+            sys.exit("no positions to train on after the filters: " + counts_line(stats))
+        if stats:
+            print(f"epoch {epoch}: {counts_line(stats)}", flush=True)
+            print(f"epoch {epoch}: {stats['read'] / dt:.0f} positions/s read, {positions / dt:.0f} trained, "
+                  f"{100 * waited / dt:.0f}% of {dt:.1f} s waiting for the loader", flush=True)
+        last = (args.steps and step >= args.steps) or epoch == args.epochs
+        if args.checkpoint_every > 0 and epoch % args.checkpoint_every == 0:
+            save(net, args.out + f".e{epoch}", args, epoch)
+            if not last:
+                print(f"epoch {epoch}: held-out error (result only) {held_out_loss():.5f}; wrote {args.out}.e{epoch}",
+                      flush=True)
+        if last:
+            break
 
     q = net.quantised()
     q.write(args.out)
     print(f"held-out error (result only) {held_out_loss():.5f}; wrote {args.out} "
-          f"(architecture {nnue.architecture_id(args.hidden):#x}) after {step} steps, {time.time() - start:.0f} s", flush=True)
+          f"(architecture {nnue.architecture_id(args.hidden, args.king_buckets):#x}) after {step} steps, "
+          f"{time.time() - start:.0f} s", flush=True)
+    train.close()
+    if hold is not None:
+        hold.close()
     return net, q
 
 

@@ -1,0 +1,207 @@
+"""The C++ loader (libnext_loader.so) against the trainer's own reference: the same feature
+indices as nnue.py for every position it hands out, plain and with king buckets; the same
+batches for a seed whatever its threads; every filter counted; damaged files refused."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+
+sys.path.insert(0, os.environ.get("NNUE_TRAINER", os.path.join(os.path.dirname(__file__), "../../../tools/next/trainer")))
+import batches  # noqa: E402
+import nnue  # noqa: E402
+import train  # noqa: E402
+
+LOADER = os.environ.get("NNUE_LOADER", "")
+DATAGEN = os.environ.get("NNUE_DATAGEN", "")
+HAVE = bool(LOADER and os.path.isfile(LOADER) and DATAGEN and os.path.isfile(DATAGEN))
+
+# Both colours to move, castled and uncastled kings on either wing (so both mirrorings and
+# several buckets appear), promotions near, bare kings.
+FENS = [
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "2kr3r/ppp2ppp/2n5/2b1q3/4n3/2N1B3/PPP1BPPP/R2QK2R b KQ - 0 12",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "8/8/8/4k3/8/8/8/4K3 b - - 0 1",
+    "8/2P5/8/8/8/8/5p2/K6k w - - 0 1",
+    "6k1/5ppp/8/8/8/8/5PPP/3Q2K1 b - - 0 40",
+    "1k6/8/8/8/8/8/8/6K1 w - - 0 1",
+    "7k/8/8/8/8/8/8/K7 b - - 0 1",
+]
+
+
+@unittest.skipUnless(HAVE, "NNUE_LOADER and NNUE_DATAGEN name the loader and the generator")
+class LoaderMatchesTheTrainer(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        rng = np.random.default_rng(3)
+        recs = []
+        for i in range(40):
+            fen = FENS[i % len(FENS)]
+            r = nnue.record_from_fen(fen, score=int(rng.integers(-900, 900)), result=int(rng.integers(0, 3)))
+            r["ply"] = 20 + i
+            recs.append(r)
+        cls.shard = os.path.join(cls.dir.name, "fens.bin")
+        nnue.write_shard(cls.shard, np.array(recs, dtype=nnue.RECORD_DTYPE))
+        cls.games = []
+        for seed in (1, 2, 3):
+            path = os.path.join(cls.dir.name, f"games-{seed}.twg")
+            subprocess.run([DATAGEN, "--seed", str(seed), "--games", "3", "--nodes", "256", "--quiet", "--out", path],
+                           check=True, timeout=300)
+            cls.games.append(path)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dir.cleanup()
+
+    def load(self, paths, **options):
+        with batches.Loader(paths, library=LOADER, records=True, **options) as loader:
+            out = [(b.us.copy(), b.them.copy(), b.offsets.copy(), b.bucket.copy(), b.score.copy(), b.result.copy(),
+                    b.records.copy()) for b in loader.passes()]
+            return out, loader.last_stats
+
+    def test_features_buckets_scores_and_results_equal_the_reference(self):
+        for king_buckets in (0, 4, 8):
+            got, stats = self.load([self.shard] + self.games, king_buckets=king_buckets, batch=7, min_ply=0,
+                                   skip_in_check=False, skip_noisy=False, score_limit=0)
+            self.assertEqual(stats["kept"], stats["read"])
+            n = 0
+            for us, them, offsets, bucket, score, result, raw in got:
+                recs = np.frombuffer(raw.tobytes(), dtype=nnue.RECORD_DTYPE)
+                r_us, r_them, r_off, stm, r_bucket, valid = nnue.decode(recs, king_buckets)
+                self.assertTrue(valid.all())
+                np.testing.assert_array_equal(offsets, r_off)
+                np.testing.assert_array_equal(bucket, r_bucket)
+                ends = np.append(offsets[1:], len(us))
+                for mine, want in ((us, r_us), (them, r_them)):
+                    for start, end in zip(offsets, ends):
+                        np.testing.assert_array_equal(mine[start:end], np.sort(want[start:end]))
+                np.testing.assert_array_equal(score, recs["score"].astype(np.float32))
+                white = recs["result"] / 2.0
+                np.testing.assert_array_equal(result, np.where(stm == 1, 1.0 - white, white).astype(np.float32))
+                self.assertLess(int(max(us.max(), them.max())), nnue.inputs_of(king_buckets))
+                n += len(recs)
+            self.assertEqual(n, stats["kept"])
+        # With buckets, a king on the other wing sees the mirrored board: the king-side castled
+        # position and its mirror image give the same features.
+        a = nnue.features_of_fen("6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 8)
+        b = nnue.features_of_fen("1k6/ppp5/8/8/8/8/PPP5/1K6 w - - 0 1", 8)
+        self.assertEqual(a, b)
+        self.assertNotEqual(nnue.features_of_fen("6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 0),
+                            nnue.features_of_fen("1k6/ppp5/8/8/8/8/PPP5/1K6 w - - 0 1", 0))
+
+    def test_sparse_first_layer_gives_the_embedding_bags_outputs_and_gradients(self):
+        import torch
+        net = train.Net(32, 4)
+        with batches.Loader(self.games, library=LOADER, batch=100, transpose=True, king_buckets=4, min_ply=0) as loader:
+            b = next(iter(loader.passes()))
+            us, them, offsets, bucket, score, result, _ = train.tensors(b)
+            grads = []
+            for sparse in (None, train.sparse_of(b)):
+                net.zero_grad()
+                loss = train.loss_of(net, us, them, offsets, bucket, score, result, 140.0, 0.4, None, sparse)
+                loss.backward()
+                grads.append((loss.item(), net.ft.weight.grad.clone(), net.ft_bias.grad.clone()))
+        self.assertAlmostEqual(grads[0][0], grads[1][0], places=5)
+        self.assertGreater(float(grads[0][1].abs().sum()), 0.0)
+        torch.testing.assert_close(grads[0][1], grads[1][1])
+        torch.testing.assert_close(grads[0][2], grads[1][2])
+
+    def test_same_seed_same_batches_whatever_the_threads(self):
+        options = dict(batch=64, shuffle_buffer=300, min_ply=0)
+        one, _ = self.load(self.games + [self.shard], threads=1, seed=7, **options)
+        three, _ = self.load(self.games + [self.shard], threads=3, seed=7, **options)
+        other, _ = self.load(self.games + [self.shard], threads=3, seed=8, **options)
+        self.assertEqual(len(one), len(three))
+        for a, b in zip(one, three):
+            for x, y in zip(a, b):
+                np.testing.assert_array_equal(x, y)
+        self.assertFalse(all(np.array_equal(a[6], b[6]) for a, b in zip(one, other)))
+        # Every position of the pass once, whatever the shuffle.
+        key = lambda passes: sorted(r.tobytes() for p in passes for r in p[6].reshape(-1, 32))
+        self.assertEqual(key(one), key(other))
+
+    def test_every_filter_is_counted_and_the_split_divides_the_games(self):
+        off = dict(min_ply=0, skip_in_check=False, skip_noisy=False, score_limit=0)
+        _, everything = self.load(self.games, **off)
+        for name, option, value in (("early", "min_ply", 16), ("inCheck", "skip_in_check", True),
+                                    ("noisy", "skip_noisy", True), ("extreme", "score_limit", 300)):
+            _, stats = self.load(self.games, **dict(off, **{option: value}))
+            self.assertGreater(stats[name], 0, name)
+            self.assertEqual(stats["kept"] + stats[name], everything["read"], name)
+        _, default = self.load(self.games)
+        dropped = sum(default[n] for n in ("early", "inCheck", "noisy", "extreme"))
+        self.assertEqual(default["kept"] + dropped, default["read"])
+        held, held_stats = self.load(self.games, holdout_permille=300, held_out_part=True, **off)
+        rest, rest_stats = self.load(self.games, holdout_permille=300, held_out_part=False, **off)
+        self.assertEqual(held_stats["kept"] + rest_stats["kept"], everything["read"])
+        self.assertGreater(held_stats["kept"], 0)
+        self.assertGreater(rest_stats["kept"], 0)
+        self.assertEqual(held_stats["otherPart"], rest_stats["kept"])
+
+    def test_damaged_and_foreign_files(self):
+        with open(self.games[0], "rb") as f:
+            data = f.read()
+        cut = os.path.join(self.dir.name, "cut.twg")
+        with open(cut, "wb") as f:
+            f.write(data[:-3])
+        got, stats = self.load([cut, self.games[1]], min_ply=0)
+        self.assertEqual(stats["filesRefused"], 1)
+        _, alone = self.load([self.games[1]], min_ply=0)
+        self.assertEqual(sum(len(b[3]) for b in got), alone["kept"])
+        foreign = os.path.join(self.dir.name, "notes.txt")
+        with open(foreign, "w") as f:
+            f.write("not data\n")
+        for paths, options in (([foreign], {}), ([], {}), ([self.shard], {"king_buckets": 5}),
+                               ([self.shard], {"threads": 0}), ([os.path.join(self.dir.name, "missing")], {})):
+            with self.assertRaises(ValueError, msg=str((paths, options))):
+                batches.Loader(paths, library=LOADER, **options)
+
+    def test_trainer_reads_game_files_and_writes_a_checkpoint_per_epoch(self):
+        out = os.path.join(self.dir.name, "net.nnue")
+        net, q = train.main(self.games + ["--out", out, "--loader", LOADER, "--epochs", "2", "--batch", "64",
+                                          "--threads", "2", "--holdout", "0.3", "--min-ply", "0", "--fit-k"])
+        for name in ("net.nnue", "net.nnue.e1", "net.nnue.e1.pt", "net.nnue.e2", "net.nnue.e2.pt"):
+            self.assertTrue(os.path.isfile(os.path.join(self.dir.name, name)), name)
+        # From the float checkpoint, and from the integer net alone (divided back into floats):
+        # one step at a rate of 0 gives the same net again.
+        for start in (out + ".e2.pt", out):
+            again = os.path.join(self.dir.name, "again.nnue")
+            _, q2 = train.main(self.games + ["--out", again, "--loader", LOADER, "--steps", "1", "--lr", "0",
+                                             "--init", start, "--checkpoint-every", "0", "--holdout", "0"])
+            np.testing.assert_array_equal(q2.ft_weight, q.ft_weight)
+            np.testing.assert_array_equal(q2.out_weight, q.out_weight)
+            np.testing.assert_array_equal(q2.out_bias, q.out_bias)
+        with self.assertRaises(SystemExit):
+            train.main(self.games + ["--out", os.path.join(self.dir.name, "x.nnue"), "--loader", LOADER, "--hidden", "64",
+                                     "--init", out + ".e2.pt", "--steps", "1"])
+
+
+@unittest.skipUnless(HAVE, "NNUE_LOADER names the loader")
+class FitK(unittest.TestCase):
+    def test_fit_finds_the_scale_the_results_were_drawn_with(self):
+        with tempfile.TemporaryDirectory() as d:
+            rng = np.random.default_rng(11)
+            n = 40000
+            base = nnue.record_from_fen(FENS[2])
+            recs = np.repeat(base.reshape(1), n)
+            scores = rng.integers(-800, 800, n)
+            win = rng.random(n) < 1.0 / (1.0 + np.exp(-scores / 180.0))
+            recs["score"] = scores
+            recs["result"] = np.where(win, 2, 0)
+            recs["ply"] = 30
+            path = os.path.join(d, "k.bin")
+            nnue.write_shard(path, recs)
+            with batches.Loader([path], library=LOADER, batch=4096) as loader:
+                k, err, used = train.fit_k(loader, n)
+            self.assertEqual(used, n)
+            self.assertLess(abs(k - 180.0), 18.0, k)
+
+
+if __name__ == "__main__":
+    unittest.main()
