@@ -56,6 +56,7 @@ void PgnTokenizer::forget(uint64_t before) {
 
 PgnToken PgnTokenizer::next() {
     constexpr int eof = std::char_traits<char>::eof();
+    PgnToken token;
     for (;;) {
         const int c = peek();
         if (c == eof) break;
@@ -63,17 +64,28 @@ PgnToken PgnTokenizer::next() {
             skipLine();  // the standard's escape: the whole line is for other programs
         } else if (isBlank(c)) {
             get();
-        } else if (offset == 0 && c == 0xEF) {
-            // A UTF-8 byte order mark, which editors put before the first tag.
+        } else if (c == 0xEF) {
+            // A UTF-8 byte order mark, which editors put before the first tag (and which
+            // stays between the games of files put together).
+            token.start = offset;
+            token.line = line;
             get();
-            if (peek() == 0xBB) get();
-            if (peek() == 0xBF) get();
-            lineStart = true;
+            if (peek() == 0xBB) {
+                get();
+                if (peek() == 0xBF) {
+                    get();
+                    lineStart = true;
+                    continue;
+                }
+            }
+            token.type = PgnTokenType::BAD;
+            token.text = "a stray byte 239";
+            token.end = offset;
+            return token;
         } else {
             break;
         }
     }
-    PgnToken token;
     token.start = offset;
     token.line = line;
     const int c = get();
