@@ -92,7 +92,13 @@ void Worker::clearHistory() {
 int32_t Worker::bestScore() const {
     if (rootMoves.empty()) return 0;
     const RootMove& rm = rootMoves[0];
-    return rm.score != -INFINITE_SCORE ? rm.score : rm.previousScore;
+    if (rm.score != -INFINITE_SCORE) return rm.score;
+    if (rm.previousScore != -INFINITE_SCORE) return rm.previousScore;
+    // A re-search stopped before it scored its first move, which the iteration before (where
+    // it had not raised alpha) left unscored: the best score of that iteration stands for it.
+    int32_t best = -INFINITE_SCORE;
+    for (const RootMove& m : rootMoves) best = std::max(best, m.previousScore);
+    return best != -INFINITE_SCORE ? best : 0;
 }
 
 void Worker::reportBestLine() {
