@@ -2,6 +2,7 @@
 // is written, the texts of one position all differ, and each reads back to its own move; the
 // check and mate marks agree with the position after the move.
 #include <map>
+#include <random>
 #include <set>
 
 #include "board/san.h"
@@ -9,15 +10,6 @@
 
 namespace {
 
-struct Random {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-};
 
 // Checks every legal move of the position; counts what kinds of move were seen.
 void checkPosition(const Board& board, std::map<std::string, int>& seen) {
@@ -52,7 +44,7 @@ void checkPosition(const Board& board, std::map<std::string, int>& seen) {
 }
 
 void playRandomGames(Board start, uint64_t seed, int games, std::map<std::string, int>& seen) {
-    Random random{seed};
+    std::mt19937_64 random(seed);
     for (int g = 0; g < games; ++g) {
         Board board = start;
         for (int ply = 0; ply < 300; ++ply) {
@@ -61,7 +53,7 @@ void playRandomGames(Board start, uint64_t seed, int games, std::map<std::string
             const std::vector<Move> legal = legalMoveList(board);
             if (legal.empty()) break;
             MoveBackup backup;
-            board.doMove(legal[random.next() % legal.size()], backup);
+            board.doMove(legal[random() % legal.size()], backup);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -36,6 +37,27 @@ bool share(const std::string& text, double& value) {
     value = v;
     return true;
 }
+
+// The options that take a whole number from 1 on: its highest value, what it counts (for the
+// message) and where it goes.
+struct CountOption {
+    const char* name;
+    uint64_t high;
+    const char* what;
+    void (*store)(AnalyseOptions&, uint64_t);
+};
+
+const CountOption COUNT_OPTIONS[] = {
+    {"--nodes", UINT64_MAX / 4, "nodes", [](AnalyseOptions& o, uint64_t n) { o.limits.nodes = n; }},
+    {"--depth", MAX_DEPTH, "a depth", [](AnalyseOptions& o, uint64_t n) { o.limits.depth = static_cast<int32_t>(n); }},
+    {"--movetime", MAX_MOVE_TIME, "milliseconds",
+     [](AnalyseOptions& o, uint64_t n) { o.limits.moveTime = static_cast<int64_t>(n); }},
+    {"--threads", MAX_THREADS, "threads", [](AnalyseOptions& o, uint64_t n) { o.limits.threads = static_cast<int32_t>(n); }},
+    {"--jobs", MAX_THREADS, "games", [](AnalyseOptions& o, uint64_t n) { o.jobs = static_cast<int32_t>(n); }},
+    {"--hash", TranspositionTable::MAX_MEGABYTES, "megabytes", [](AnalyseOptions& o, uint64_t n) { o.limits.hashMb = n; }},
+    {"--line-plies", MAX_DEPTH, "plies",
+     [](AnalyseOptions& o, uint64_t n) { o.annotate.linePlies = static_cast<int32_t>(n); }},
+};
 
 }  // namespace
 
@@ -102,39 +124,21 @@ bool parseOptions(const std::vector<std::string>& words, AnalyseOptions& options
             error = word + " takes " + what + ", not \"" + value + "\"";
             return false;
         };
-        uint64_t n = 0;
-        if (word == "-h" || word == "--help") {
+        const auto count = std::find_if(std::begin(COUNT_OPTIONS), std::end(COUNT_OPTIONS),
+                                        [&](const CountOption& c) { return word == c.name; });
+        if (count != std::end(COUNT_OPTIONS)) {
+            uint64_t n = 0;
+            if (!takeValue()) return false;
+            if (!wholeNumber(value, 1, count->high, n)) {
+                return bad(std::string(count->what) + " from 1 to " + std::to_string(count->high));
+            }
+            count->store(options, n);
+        } else if (word == "-h" || word == "--help") {
             options.help = true;
         } else if (word == "-o" || word == "--output") {
             if (!takeValue()) return false;
             if (value.empty()) return bad("a file name");
             options.output = value;
-        } else if (word == "--nodes") {
-            if (!takeValue()) return false;
-            if (!wholeNumber(value, 1, UINT64_MAX / 4, n)) return bad("a number of nodes from 1");
-            options.limits.nodes = n;
-        } else if (word == "--depth") {
-            if (!takeValue()) return false;
-            if (!wholeNumber(value, 1, MAX_DEPTH, n)) return bad("a depth from 1 to " + std::to_string(MAX_DEPTH));
-            options.limits.depth = static_cast<int32_t>(n);
-        } else if (word == "--movetime") {
-            if (!takeValue()) return false;
-            if (!wholeNumber(value, 1, MAX_MOVE_TIME, n)) return bad("milliseconds from 1 to a day");
-            options.limits.moveTime = static_cast<int64_t>(n);
-        } else if (word == "--threads") {
-            if (!takeValue()) return false;
-            if (!wholeNumber(value, 1, MAX_THREADS, n)) return bad("a count from 1 to " + std::to_string(MAX_THREADS));
-            options.limits.threads = static_cast<int32_t>(n);
-        } else if (word == "--jobs") {
-            if (!takeValue()) return false;
-            if (!wholeNumber(value, 1, MAX_THREADS, n)) return bad("a count from 1 to " + std::to_string(MAX_THREADS));
-            options.jobs = static_cast<int32_t>(n);
-        } else if (word == "--hash") {
-            if (!takeValue()) return false;
-            if (!wholeNumber(value, 1, TranspositionTable::MAX_MEGABYTES, n)) {
-                return bad("megabytes from 1 to " + std::to_string(TranspositionTable::MAX_MEGABYTES));
-            }
-            options.limits.hashMb = n;
         } else if (word == "--inaccuracy" || word == "--mistake" || word == "--blunder") {
             if (!takeValue()) return false;
             double v = 0;
@@ -142,10 +146,6 @@ bool parseOptions(const std::vector<std::string>& words, AnalyseOptions& options
             (word == "--inaccuracy" ? options.annotate.inaccuracy
              : word == "--mistake"  ? options.annotate.mistake
                                     : options.annotate.blunder) = v;
-        } else if (word == "--line-plies") {
-            if (!takeValue()) return false;
-            if (!wholeNumber(value, 1, MAX_DEPTH, n)) return bad("plies from 1 to " + std::to_string(MAX_DEPTH));
-            options.annotate.linePlies = static_cast<int32_t>(n);
         } else if (word == "--svg") {
             if (!takeValue()) return false;
             if (value.empty()) return bad("a folder");

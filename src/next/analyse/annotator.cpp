@@ -142,8 +142,8 @@ GameAnalysis Annotator::annotate(PgnGame& game, const std::function<void()>& pos
             info.best = v.best;
             info.line = sanLine(board, v.line, static_cast<size_t>(std::max(1, settings.linePlies)));
             if (!info.line.empty()) info.bestSan = info.line.front().san;
-            if (positionDone) positionDone();
         }
+        if (positionDone) positionDone();
         analysis.whiteExpected.push_back(board.sideToMove == WHITE ? info.expected : 1.0 - info.expected);
         if (i == nodes.size()) break;
         MoveBackup backup;

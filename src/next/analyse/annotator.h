@@ -51,7 +51,7 @@ class Annotator {
 public:
     Annotator(const AnnotateSettings& settings, PositionSearcher& searcher);
 
-    // Analyses and annotates the game in place; calls back after every position searched.
+    // Analyses and annotates the game in place; calls back after every position of the main line.
     GameAnalysis annotate(PgnGame& game, const std::function<void()>& positionDone = {});
 
     // "0.17", "-1.05", "#3", "#-2": White's view, in pawns, as the %eval command writes it.

@@ -24,6 +24,20 @@ PositionLimits smallSearch() {
     return limits;
 }
 
+struct Annotated {
+    PgnGame game;
+    GameAnalysis analysis;
+};
+
+// The one game of the text, annotated at the small limit with the default settings.
+Annotated annotated(const std::string& text) {
+    PositionSearcher searcher(smallSearch());
+    Annotator annotator(AnnotateSettings(), searcher);
+    Annotated out{gameOf(text), {}};
+    out.analysis = annotator.annotate(out.game);
+    return out;
+}
+
 TEST(Annotator, WritesEvaluationsAsInterfacesShowThem) {
     const struct {
         int32_t score, mate;
@@ -36,11 +50,9 @@ TEST(Annotator, WritesEvaluationsAsInterfacesShowThem) {
 // The queen left to the bishop in the opening is a blunder, and the line after it shows what
 // was better.
 TEST(Annotator, MarksALostQueenAndShowsTheBetterLine) {
-    PositionSearcher searcher(smallSearch());
-    Annotator annotator(AnnotateSettings(), searcher);
-    PgnGame game = gameOf("[White \"a\"]\n[Black \"b\"]\n\n1. e4 d5 2. Qg4 Bxg4 3. Nf3 *\n");
-    const GameAnalysis analysis = annotator.annotate(game);
-    const std::vector<PgnNode>& nodes = game.moves.nodes;
+    const Annotated a = annotated("[White \"a\"]\n[Black \"b\"]\n\n1. e4 d5 2. Qg4 Bxg4 3. Nf3 *\n");
+    const GameAnalysis& analysis = a.analysis;
+    const std::vector<PgnNode>& nodes = a.game.moves.nodes;
     ASSERT_EQ(nodes.size(), 5u);
     EXPECT_EQ(nodes[2].nags, std::vector<int32_t>{NAG_BLUNDER});
     ASSERT_EQ(nodes[2].variations.size(), 1u);
@@ -63,11 +75,9 @@ TEST(Annotator, MarksALostQueenAndShowsTheBetterLine) {
 // The move that allows mate in one is a blunder with the mate in its evaluation; the mating
 // move gets none (the position after it has no evaluation) and White's chances end at 0.
 TEST(Annotator, MatesAreWrittenAndEndTheCurve) {
-    PositionSearcher searcher(smallSearch());
-    Annotator annotator(AnnotateSettings(), searcher);
-    PgnGame game = gameOf("1. f3 e6 2. g4 Qh4# 0-1\n");
-    const GameAnalysis analysis = annotator.annotate(game);
-    const std::vector<PgnNode>& nodes = game.moves.nodes;
+    const Annotated a = annotated("1. f3 e6 2. g4 Qh4# 0-1\n");
+    const GameAnalysis& analysis = a.analysis;
+    const std::vector<PgnNode>& nodes = a.game.moves.nodes;
     ASSERT_EQ(nodes.size(), 4u);
     EXPECT_EQ(nodes[2].nags, std::vector<int32_t>{NAG_BLUNDER});
     EXPECT_EQ(nodes[2].comments[0].rfind("[%eval #-1]", 0), 0u) << nodes[2].comments[0];
@@ -80,12 +90,10 @@ TEST(Annotator, MatesAreWrittenAndEndTheCurve) {
 
 // Three queens against a rook: giving one away leaves the game as won as before.
 TEST(Annotator, AGameWonAnywayIsNotFullOfBlunders) {
-    PositionSearcher searcher(smallSearch());
-    Annotator annotator(AnnotateSettings(), searcher);
-    PgnGame game = gameOf("[SetUp \"1\"]\n[FEN \"4k3/8/8/3r4/8/8/QQQ5/K7 w - - 0 1\"]\n\n1. Qd3 Rxd3 2. Qb8+ Kd7 *\n");
-    const GameAnalysis analysis = annotator.annotate(game);
-    EXPECT_TRUE(analysis.marks.empty());
-    for (const PgnNode& node : game.moves.nodes) EXPECT_TRUE(node.nags.empty()) << node.san;
+    const Annotated a =
+        annotated("[SetUp \"1\"]\n[FEN \"4k3/8/8/3r4/8/8/QQQ5/K7 w - - 0 1\"]\n\n1. Qd3 Rxd3 2. Qb8+ Kd7 *\n");
+    EXPECT_TRUE(a.analysis.marks.empty());
+    for (const PgnNode& node : a.game.moves.nodes) EXPECT_TRUE(node.nags.empty()) << node.san;
 }
 
 TEST(Annotator, KeepsOrDropsTheInputsAnnotations) {

@@ -106,7 +106,7 @@ TEST_F(AnalyseCommand, RefusesBadOptionsAndFilesWithAReason) {
         int status;
         const char* says;
     } cases[] = {
-        {"--nodes x " + input, 2, "--nodes takes a number of nodes"},
+        {"--nodes x " + input, 2, "--nodes takes nodes from 1 to"},
         {"--nodes 0 " + input, 2, "--nodes takes"},
         {"--depth 1000 " + input, 2, "--depth takes a depth from 1 to 100"},
         {"--movetime -5 " + input, 2, "--movetime takes"},

@@ -179,3 +179,48 @@ TEST(PgnWriter, WrapsLongTextAndNumbersBlackMovesWhereNeeded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged files: bytes changed, dropped and doubled at random places of the test file. Every
+// game is read or refused, never more than the text holds, and what is read writes out as PGN
+// that reads back to the same moves.
+TEST(PgnReader, DamagedFilesAreReadOrRefusedGameByGame) {
+    const std::string original = analyse_test::fileText(analyse_test::dataPath("mixed.pgn"));
+    uint64_t state = 12345;
+    const auto random = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const char bytes[] = "[]{}()\"\\;%$!?.*-/=+#0123456789abcdefghKQRBNPOx \n\t\xff\xef\xbb\xbf";
+    for (int round = 0; round < 300; ++round) {
+        std::string text = original;
+        const int changes = 1 + static_cast<int>(random() % 8);
+        for (int k = 0; k < changes && !text.empty(); ++k) {
+            const size_t at = random() % text.size();
+            switch (random() % 3) {
+            case 0: text[at] = bytes[random() % (sizeof(bytes) - 1)]; break;
+            case 1: text.erase(at, 1 + random() % 20); break;
+            default: text.insert(at, text.substr(at, 1 + random() % 40)); break;
+            }
+        }
+        const std::vector<analyse_test::ReadOutcome> games = readAll(text);
+        size_t rawBytes = 0;
+        for (const analyse_test::ReadOutcome& g : games) {
+            rawBytes += g.raw.text.size();
+            if (!g.read) {
+                EXPECT_FALSE(g.problem.empty());
+                continue;
+            }
+            const std::vector<analyse_test::ReadOutcome> again = readAll(writeGame(g.game));
+            ASSERT_EQ(again.size(), 1u) << text;
+            ASSERT_TRUE(again[0].read) << again[0].problem << "\n" << writeGame(g.game);
+            EXPECT_EQ(mainLine(again[0].game.moves), mainLine(g.game.moves));
+        }
+        EXPECT_LE(rawBytes, text.size());
+    }
+}
+
+}  // namespace
