@@ -243,6 +243,10 @@ void ThreadPool::finishSearch() {
     lastResult.nodes = state.totalNodes();
     lastResult.depth = chosen.completedDepth;
     lastResult.score = chosen.rootMoves.empty() ? 0 : chosen.bestScore();
+    lastResult.pv.clear();
+    for (const RootMove& rm : chosen.rootMoves) {
+        if (rm.move.sameMove(best)) lastResult.pv.assign(rm.pv, rm.pv + rm.pvLength);
+    }
     if (state.listener != nullptr) state.listener->bestMove(best, ponder);
 }
 

@@ -44,6 +44,7 @@ struct SearchResult {
     int32_t score = 0;
     int32_t depth = 0;
     uint64_t nodes = 0;
+    std::vector<Move> pv;  // the line of the move played, that move first
 };
 
 class ThreadPool {

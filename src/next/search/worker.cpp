@@ -101,6 +101,17 @@ void Worker::clearHistory() {
     history.clear();
 }
 
+int32_t Worker::bestScore() const {
+    if (rootMoves.empty()) return 0;
+    const int32_t latest = rootMoves[0].latestScore();
+    if (latest != -INFINITE_SCORE) return latest;
+    // A re-search stopped before it scored its first move, which the iteration before (where
+    // it had not raised alpha) left unscored: the best score of that iteration stands for it.
+    int32_t best = -INFINITE_SCORE;
+    for (const RootMove& m : rootMoves) best = std::max(best, m.previousScore);
+    return best != -INFINITE_SCORE ? best : 0;
+}
+
 void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, const std::vector<Move>& rootMoveList,
                      const nnue::Network* evalNet) {
     board = root;

@@ -38,7 +38,8 @@ public:
     void clearHistory();
     // The score of the best root move: of the last iteration, or of the one before when the
     // last was stopped before it scored the move.
-    int32_t bestScore() const { return rootMoves.empty() ? 0 : rootMoves[0].latestScore(); }
+    // The score of the best root move, as far as the search got (0 with no root move).
+    int32_t bestScore() const;
 
     int id;
     std::atomic<uint64_t> nodes{0};

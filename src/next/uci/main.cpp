@@ -2,12 +2,15 @@
 //   tarnwick-next          the UCI protocol on standard input and output
 //   tarnwick-next bench [depth [threads]]
 //                          a fixed search over fixed positions; the last line is the signature
+//   tarnwick-next analyse [options] [GAMES.pgn]
+//                          the games annotated with evaluations, marked mistakes and better lines
 #include <algorithm>
 #include <iostream>
 #include <string>
 
 #include "board/zobrist.h"
 #include "common/output.h"
+#include "next/analyse/analyse_command.h"
 #include "next/bench/bench.h"
 #include "next/uci/uci_engine.h"
 
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
         Output::line(std::to_string(total.nodes) + " nodes " + std::to_string(total.nodesPerSecond) + " nps");
         return 0;
     }
+    if (argc > 1 && std::string(argv[1]) == "analyse") return next::analyse::run({argv + 2, argv + argc});
     std::ios::sync_with_stdio(false);
     next::UciEngine engine;
     std::string line;
