@@ -83,7 +83,7 @@ std::string Progress::finish() {
     char text[320];
     std::snprintf(text, sizeof(text),
                   "%lld games: %lld analysed, %lld could not be read (written back unchanged); %lld positions in %s"
-                  " (%.1f positions/s); %lld inaccuracies, %lld mistakes, %lld blunders",
+                  " (%.1f positions/s); marked: %lld ?!, %lld ?, %lld ??",
                   static_cast<long long>(gamesDone), static_cast<long long>(gamesDone - unreadable),
                   static_cast<long long>(unreadable), static_cast<long long>(positions), duration(seconds).c_str(),
                   seconds > 0 ? static_cast<double>(positions) / seconds : 0.0, static_cast<long long>(markCounts[0]),

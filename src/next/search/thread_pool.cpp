@@ -50,7 +50,7 @@ void ThreadPool::failThreadStartsForTesting(int32_t count) {
 
 void* ThreadPool::threadEntry(void* slot) {
     Slot* s = static_cast<Slot*>(slot);
-    s->pool->idleLoop(s->index);
+    s->pool->idleLoop(*s);
     return nullptr;
 }
 
@@ -75,8 +75,10 @@ bool ThreadPool::startThread(size_t index) {
     return slot.started;
 }
 
-void ThreadPool::idleLoop(size_t index) {
-    Slot& slot = *slots[index];
+// The thread is handed its slot rather than finding it in `slots`, which a later change of the
+// thread count may be growing while this thread is still starting.
+void ThreadPool::idleLoop(Slot& slot) {
+    const size_t index = slot.index;
     std::unique_lock<std::mutex> lock(mutex);
     uint64_t seen = slot.firstSeen;
     while (true) {

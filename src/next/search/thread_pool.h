@@ -92,7 +92,7 @@ private:
     };
 
     static void* threadEntry(void* slot);
-    void idleLoop(size_t index);
+    void idleLoop(Slot& slot);
     bool startThread(size_t index);
     void stopThreads();
     void runMain();
