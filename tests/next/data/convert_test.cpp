@@ -14,24 +14,14 @@
 #include "board/zobrist.h"
 #include "next/data/game_file.h"
 #include "next/data/shard.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 using namespace next::data;
 
-class Convert : public ::testing::Test {
+class Convert : public ScratchDirTest {
 protected:
-    void SetUp() override {
-        initRandomGenerator();
-        initializeZobristKeys();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = ::testing::TempDir() + "convert_" + info->name() + "_" + std::to_string(::getpid());
-        ::mkdir(dir.c_str(), 0755);
-    }
-    void TearDown() override {
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-
     int convert(const std::string& arguments) {
         const int status =
             std::system((std::string("'") + NEXT_CONVERT_BINARY + "' " + arguments + " >>'" + dir + "/log' 2>&1").c_str());
@@ -52,12 +42,6 @@ protected:
         return fromBoard(board, score, result, ply);
     }
 
-    static bool exists(const std::string& path) {
-        struct stat info;
-        return ::stat(path.c_str(), &info) == 0;
-    }
-
-    std::string dir;
 };
 
 TEST_F(Convert, EveryRecordBecomesAOnePositionGameWithItsBoardScoreResultAndPly) {

@@ -14,56 +14,17 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/move_list.h"
+#include "board/legal_moves.h"
 #include "board/zobrist.h"
 #include "next/data/bytes.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 using namespace next::data;
 
-std::vector<Move> legalMoves(Board& board) {
-    MoveList list;
-    list.size = list.index = 0;
-    board.generateCaptures(list, board.sideToMove);
-    board.generateNonCaptures(list, board.sideToMove);
-    LegalityInfo info;
-    board.prepareLegality(info);
-    std::vector<Move> legal;
-    for (uint64_t i = 0; i < list.size; ++i) {
-        if (board.isLegal(list.moves[i], info)) legal.push_back(list.moves[i]);
-    }
-    return legal;
-}
-
-class GameFile : public ::testing::Test {
+class GameFile : public ScratchDirTest {
 protected:
-    void SetUp() override {
-        initRandomGenerator();
-        initializeZobristKeys();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = ::testing::TempDir() + "games_" + info->name() + "_" + std::to_string(::getpid());
-        ::mkdir(dir.c_str(), 0755);
-    }
-    void TearDown() override {
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-
-    static std::vector<uint8_t> bytesOf(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
-
-    static void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-    static bool exists(const std::string& path) {
-        struct stat info;
-        return ::stat(path.c_str(), &info) == 0;
-    }
-
     bool write(const std::string& path, const std::vector<Game>& games) {
         GameWriter writer;
         std::string error;
@@ -74,7 +35,6 @@ protected:
         return writer.commit(error);
     }
 
-    std::string dir;
 };
 
 // What a reader must give back for each position of a game.
@@ -119,7 +79,7 @@ TEST_F(GameFile, RandomGamesReadBackAsTheSameBoardsMovesAndScores) {
             game.start = startOf(board, 10 * round + 3, static_cast<uint8_t>(random() % 3));
             std::vector<Expected> want;
             for (int ply = 0; ply < 90; ++ply) {
-                std::vector<Move> legal = legalMoves(board);
+                const LegalMoves legal(board);
                 const bool finalWithoutMove = legal.empty() || (round == 1 && ply == 40);
                 Move move = EMPTY_MOVE;
                 if (!finalWithoutMove) {

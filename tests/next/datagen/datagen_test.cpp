@@ -16,25 +16,14 @@
 #include "next/data/game_file.h"
 #include "next/data/shard.h"
 #include "next/search/worker.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 using namespace next::data;
 
-class Datagen : public ::testing::Test {
+class Datagen : public ScratchDirTest {
 protected:
-    void SetUp() override {
-        initRandomGenerator();
-        initializeZobristKeys();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = ::testing::TempDir() + "datagen_" + info->name() + "_" + std::to_string(::getpid());
-        std::system(("rm -rf '" + dir + "'").c_str());
-        ::mkdir(dir.c_str(), 0755);
-    }
-    void TearDown() override {
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-
     // The exit status of the command (its output goes to a log in the folder).
     int run(const std::string& command) {
         const int status = std::system((command + " >>'" + dir + "/log' 2>&1").c_str());
@@ -55,12 +44,6 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    static bool exists(const std::string& path) {
-        struct stat info;
-        return ::stat(path.c_str(), &info) == 0;
-    }
-
-    std::string dir;
 };
 
 constexpr const char* SMALL = "--games 6 --nodes 256 --quiet";

@@ -13,46 +13,20 @@
 
 #include "board/board.h"
 #include "board/zobrist.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 using namespace next::data;
 
-class Shard : public ::testing::Test {
+class Shard : public ScratchDirTest {
 protected:
-    void SetUp() override {
-        initRandomGenerator();
-        initializeZobristKeys();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = ::testing::TempDir() + "shard_" + info->name() + "_" + std::to_string(::getpid());
-        ::mkdir(dir.c_str(), 0755);
-    }
-    void TearDown() override {
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-
     static Record recordOf(const std::string& fen, int32_t score, uint8_t result, int32_t ply) {
         Board board;
         board.loadFromFen(fen);
         return fromBoard(board, score, result, ply);
     }
 
-    static std::vector<uint8_t> bytesOf(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
-
-    static void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-    static bool exists(const std::string& path) {
-        struct stat info;
-        return ::stat(path.c_str(), &info) == 0;
-    }
-
-    std::string dir;
 };
 
 // The bytes the trainer reads, worked out by hand for the start position.
