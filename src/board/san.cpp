@@ -1,5 +1,6 @@
 #include "board/san.h"
 
+#include "board/legal_moves.h"
 #include "board/move_list.h"
 
 namespace {
@@ -147,20 +148,6 @@ SanStatus pick(const std::vector<Move>& candidates, Move& move) {
 
 }  // namespace
 
-std::vector<Move> legalMoveList(const Board& board) {
-    MoveIterator moves;
-    board.generateCaptures(moves, board.sideToMove);
-    board.generateNonCaptures(moves, board.sideToMove);
-    LegalityInfo info;
-    board.prepareLegality(info);
-    std::vector<Move> legal;
-    const MoveList& list = *moves.list;
-    for (uint64_t i = 0; i < list.size; ++i) {
-        if (board.isLegal(list.moves[i], info)) legal.push_back(list.moves[i]);
-    }
-    return legal;
-}
-
 std::string moveToSan(const Board& board, const Move& move) {
     std::string text;
     const PieceType moving = pieceType[board.squares[move.from]];
@@ -174,7 +161,7 @@ std::string moveToSan(const Board& board, const Move& move) {
             text += PIECE_LETTERS[moving];
             // The other pieces of the kind that may go to the same square decide what is named.
             bool clash = false, sameFile = false, sameRank = false;
-            for (const Move& other : legalMoveList(board)) {
+            for (const Move& other : LegalMoves(board)) {
                 if (other.to != move.to || other.from == move.from || board.isCastling(other) ||
                     board.squares[other.from] != board.squares[move.from]) {
                     continue;
@@ -203,7 +190,7 @@ std::string moveToSan(const Board& board, const Move& move) {
 SanStatus sanToMove(const Board& board, const std::string& given, Move& move) {
     const std::string text = withoutSuffixes(given);
     if (text.empty() || text.size() > 16) return SanStatus::MALFORMED;
-    const std::vector<Move> legal = legalMoveList(board);
+    const LegalMoves legal(board);
     std::vector<Move> candidates;
     if (const int form = castlingForm(text)) {
         for (const Move& m : legal) {

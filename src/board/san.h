@@ -8,9 +8,6 @@
 
 #include "board/board.h"
 
-// Every legal move of the side to move, in generation order.
-std::vector<Move> legalMoveList(const Board& board);
-
 // The SAN of a legal move of the position: the piece letter (none for pawns), the file, rank or
 // square that tells it from the other legal moves of that piece to the same square, "x" for a
 // capture, the target square, "=Q" for a promotion, and "+" for check or "#" for mate.

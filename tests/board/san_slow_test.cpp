@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include "board/legal_moves.h"
 #include "board/san.h"
 #include "board_test_util.h"
 
@@ -14,7 +15,7 @@ namespace {
 // Checks every legal move of the position; counts what kinds of move were seen.
 void checkPosition(const Board& board, std::map<std::string, int>& seen) {
     std::set<std::string> texts;
-    for (const Move& m : legalMoveList(board)) {
+    for (const Move& m : LegalMoves(board)) {
         const std::string san = moveToSan(board, m);
         ASSERT_TRUE(texts.insert(san).second) << board.toFen(1) << " writes " << san << " twice";
         Move read = EMPTY_MOVE;
@@ -50,7 +51,7 @@ void playRandomGames(Board start, uint64_t seed, int games, std::map<std::string
         for (int ply = 0; ply < 300; ++ply) {
             checkPosition(board, seen);
             if (::testing::Test::HasFatalFailure()) return;
-            const std::vector<Move> legal = legalMoveList(board);
+            const LegalMoves legal(board);
             if (legal.empty()) break;
             MoveBackup backup;
             board.doMove(legal[random() % legal.size()], backup);

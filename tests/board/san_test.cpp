@@ -1,6 +1,7 @@
 // Standard algebraic notation on the shared board: a table of positions where the notation is
 // hard to get right (disambiguation, pins, promotions, en passant, check and mate marks,
 // castling in both games), the lenient forms game files hold, and refusals.
+#include "board/legal_moves.h"
 #include "board/san.h"
 
 #include "board_test_util.h"
@@ -14,7 +15,7 @@ Board boardFor(const std::string& fen, bool chess960) {
 }
 
 Move legalMove(const Board& board, const std::string& uci) {
-    for (const Move& m : legalMoveList(board)) {
+    for (const Move& m : LegalMoves(board)) {
         if (moveToString(m) == uci) return m;
     }
     ADD_FAILURE() << uci << " is not legal in " << board.toFen(1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "board/legal_moves.h"
 #include "board/san.h"
 #include "next/eval/wdl.h"
 
@@ -50,7 +51,7 @@ std::vector<PgnNode> sanLine(Board board, const std::vector<Move>& moves, size_t
     std::vector<PgnNode> line;
     for (const Move& m : moves) {
         if (line.size() >= most) break;
-        const std::vector<Move> legal = legalMoveList(board);
+        const LegalMoves legal(board);
         const auto it = std::find_if(legal.begin(), legal.end(), [&](const Move& l) { return l.sameMove(m); });
         if (it == legal.end()) break;
         PgnNode node;
@@ -125,7 +126,7 @@ GameAnalysis Annotator::annotate(PgnGame& game, const std::function<void()>& pos
     std::vector<uint64_t> keys{board.key};  // since the last capture or pawn move
     for (size_t i = 0; i <= nodes.size(); ++i) {
         PositionInfo& info = infos[i];
-        const std::vector<Move> legal = legalMoveList(board);
+        const LegalMoves legal(board);
         info.legalMoves = legal.size();
         const int32_t toWhite = board.sideToMove == WHITE ? 1 : -1;
         if (legal.empty()) {
