@@ -60,7 +60,8 @@ void AccumulatorStack::reset(const Network& net, const Board& board) {
         for (int square = 0; square < 64; ++square) {
             slotOf[side][square] = static_cast<uint8_t>(viewOf(net, static_cast<PieceColor>(side), square).slot);
         }
-        for (CacheEntry& c : cache[side]) {
+        for (int slot = 0; slot < VIEW_SLOTS; ++slot) {
+            CacheEntry& c = cache[side * VIEW_SLOTS + slot];
             std::memcpy(c.values, net.featureBias, sizeof(c.values));
             std::fill(std::begin(c.pieces), std::end(c.pieces), Bitboard(0));
         }
@@ -72,7 +73,7 @@ void AccumulatorStack::reset(const Network& net, const Board& board) {
 void AccumulatorStack::refreshSide(PieceColor side, const Board& board, int16_t* out) {
     const Network& net = *network;
     const View view = viewOf(net, side, kingSquare(board, side));
-    CacheEntry& c = cache[side][view.slot];
+    CacheEntry& c = cache[side * VIEW_SLOTS + view.slot];
     for (int p = WHITE_PAWN; p <= BLACK_KING; ++p) {
         const Bitboard now = board.pieces[p];
         for (Bitboard b = now & ~c.pieces[p]; b; b &= b - 1) {
@@ -86,6 +87,47 @@ void AccumulatorStack::refreshSide(PieceColor side, const Board& board, int16_t*
     std::memcpy(out, c.values, sizeof(c.values));
 }
 
+inline void AccumulatorStack::applyMove(int p, const View& view) {
+    const Network& net = *network;
+    Entry& e = entries[p];
+    const int side = view.side;
+    int16_t* out = e.acc.values[side];
+    const int16_t* in = entries[p - 1].acc.values[side];
+    e.state[side] = COMPUTED;
+    if (e.added == 0) {
+        std::memcpy(out, in, sizeof(e.acc.values[side]));
+        return;
+    }
+    const int16_t* add = net.featureWeight(featureIndex(view, static_cast<Piece>(e.add[0].piece), e.add[0].square));
+    const int16_t* sub1 = net.featureWeight(featureIndex(view, static_cast<Piece>(e.remove[0].piece), e.remove[0].square));
+    if (e.removed == 1) {
+        addSub(out, in, add, sub1);
+    } else {
+        const int16_t* sub2 =
+            net.featureWeight(featureIndex(view, static_cast<Piece>(e.remove[1].piece), e.remove[1].square));
+        addSubSub(out, in, add, sub1, sub2);
+    }
+}
+
+void AccumulatorStack::catchUp(int ply, const Board& board) {
+    // Most often both sides' sums come from the same ply below, by the same moves; no ply
+    // between changed either side's view, so the board's kings give the views for all of them.
+    int from = ply;
+    while (from > 0 && entries[from].state[WHITE] == PENDING && entries[from].state[BLACK] == PENDING) --from;
+    if (entries[from].state[WHITE] == COMPUTED && entries[from].state[BLACK] == COMPUTED) {
+        const View white = viewOf(*network, WHITE, kingSquare(board, WHITE));
+        const View black = viewOf(*network, BLACK, kingSquare(board, BLACK));
+        for (int p = from + 1; p <= ply; ++p) {
+            applyMove(p, white);
+            applyMove(p, black);
+        }
+        return;
+    }
+    for (int side = 0; side < 2; ++side) {
+        if (entries[ply].state[side] != COMPUTED) updateSide(ply, static_cast<PieceColor>(side), board);
+    }
+}
+
 void AccumulatorStack::updateSide(int ply, PieceColor side, const Board& board) {
     // The nearest ply below with this side's sums; a ply where its view changed (or the lack of
     // one) means making them here, since only this ply's board is at hand.
@@ -96,29 +138,8 @@ void AccumulatorStack::updateSide(int ply, PieceColor side, const Board& board) 
         entries[ply].state[side] = COMPUTED;
         return;
     }
-    // No ply between changed this side's view, so the board's king gives it for all of them.
-    const Network& net = *network;
-    const View view = viewOf(net, side, kingSquare(board, side));
-    for (int p = from + 1; p <= ply; ++p) {
-        Entry& e = entries[p];
-        int16_t* out = e.acc.values[side];
-        const int16_t* in = entries[p - 1].acc.values[side];
-        e.state[side] = COMPUTED;
-        if (e.added == 0) {
-            std::memcpy(out, in, sizeof(e.acc.values[side]));
-            continue;
-        }
-        const int16_t* add = net.featureWeight(featureIndex(view, static_cast<Piece>(e.add[0].piece), e.add[0].square));
-        const int16_t* sub1 =
-            net.featureWeight(featureIndex(view, static_cast<Piece>(e.remove[0].piece), e.remove[0].square));
-        if (e.removed == 1) {
-            addSub(out, in, add, sub1);
-        } else {
-            const int16_t* sub2 =
-                net.featureWeight(featureIndex(view, static_cast<Piece>(e.remove[1].piece), e.remove[1].square));
-            addSubSub(out, in, add, sub1, sub2);
-        }
-    }
+    const View view = viewOf(*network, side, kingSquare(board, side));
+    for (int p = from + 1; p <= ply; ++p) applyMove(p, view);
 }
 
 int32_t AccumulatorStack::evaluate(int ply, const Board& board) {

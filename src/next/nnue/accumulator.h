@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "board/board.h"
 #include "next/nnue/network.h"
@@ -89,20 +90,23 @@ private:
     };
 
     void update(int ply, const Board& board) {
-        for (int side = 0; side < 2; ++side) {
-            if (entries[ply].state[side] != COMPUTED) updateSide(ply, static_cast<PieceColor>(side), board);
-        }
+        const Entry& e = entries[ply];
+        if (e.state[WHITE] != COMPUTED || e.state[BLACK] != COMPUTED) catchUp(ply, board);
     }
+    void catchUp(int ply, const Board& board);
+    // One side's sums at ply p from those at p - 1 and the men the move changed.
+    void applyMove(int p, const View& view);
     void updateSide(int ply, PieceColor side, const Board& board);
     // The side's sums for this board, through the cache of its view.
     void refreshSide(PieceColor side, const Board& board, int16_t* out);
 
     const Network* network = nullptr;
+    Entry entries[SIZE];
     // The view's slot for each square of the side's own king; kept here rather than read from
     // the net, because moves are noted even while the hand-written evaluation is in use.
     uint8_t slotOf[2][64] = {};
-    Entry entries[SIZE];
-    CacheEntry cache[2][VIEW_SLOTS];
+    // [side * VIEW_SLOTS + slot]; allocated with the stack, apart from the sums of the plies.
+    const std::unique_ptr<CacheEntry[]> cache{new CacheEntry[2 * VIEW_SLOTS]};
 };
 
 }  // namespace next::nnue
