@@ -51,6 +51,34 @@ inline std::vector<uint8_t> randomNetBytes(uint32_t seed, int ftRange = 120, int
     return bytes;
 }
 
+// A net with king buckets that evaluates every position as a plain net does: first-layer rows
+// alike for a square and its mirror by file, and the same in every bucket. A search with either
+// must then visit the same nodes, which only holds if the bucketed sums are kept right.
+inline std::vector<uint8_t> bucketedTwinBytes(const std::vector<uint8_t>& plain, int kingBuckets) {
+    std::vector<uint8_t> bytes(plain.begin(), plain.begin() + HEADER_BYTES + 2 * HIDDEN);
+    putU32(bytes, 12, architectureId(HIDDEN, static_cast<uint32_t>(kingBuckets)));
+    const auto rowAt = [&](int input) { return plain.begin() + HEADER_BYTES + 2 * HIDDEN + 2 * size_t(input) * HIDDEN; };
+    for (int bucket = 0; bucket < kingBuckets; ++bucket) {
+        for (int input = 0; input < INPUTS; ++input) bytes.insert(bytes.end(), rowAt(input), rowAt(input) + 2 * HIDDEN);
+    }
+    bytes.insert(bytes.end(), rowAt(INPUTS), plain.end());
+    seal(bytes);
+    return bytes;
+}
+
+// The plain net for bucketedTwinBytes: random, with each row on files e-h a copy of its mirror.
+inline std::vector<uint8_t> mirrorSymmetricNetBytes(uint32_t seed) {
+    std::vector<uint8_t> bytes = randomNetBytes(seed, 60);
+    const size_t rows = HEADER_BYTES + 2 * HIDDEN;
+    for (int input = 0; input < INPUTS; ++input) {
+        if ((input & 7) < 4) continue;
+        std::memcpy(bytes.data() + rows + 2 * size_t(input) * HIDDEN, bytes.data() + rows + 2 * size_t(input ^ 7) * HIDDEN,
+                    2 * HIDDEN);
+    }
+    seal(bytes);
+    return bytes;
+}
+
 inline std::string writeTemp(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = ::testing::TempDir() + name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

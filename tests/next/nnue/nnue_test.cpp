@@ -406,6 +406,55 @@ TEST(NnueOptions, EvalFileLoadsANetAndKeepsTheCurrentOneOnABadFile) {
     EXPECT_EQ(scoreOf(), handWritten);
 }
 
+// The search with a bucketed net: a net with king buckets that evaluates as a plain one does
+// must lead the search through the same nodes to the same score, in openings with castling and
+// in endings where the kings walk across buckets and the mirror line; so every refresh from the
+// cache in a real search, after nets loaded one after the other, gives the right sums. (A
+// refresh left out cannot show here, the buckets being alike: the random games above see it.)
+TEST(NnueOptions, ABucketedNetThatEvaluatesAsThePlainOneSearchesTheSameTree) {
+    using namespace next_test;
+    const std::vector<uint8_t> plain = mirrorSymmetricNetBytes(41);
+    const std::string plainFile = writeTemp("twin-plain.nnue", plain);
+    const std::string fourFile = writeTemp("twin-4.nnue", bucketedTwinBytes(plain, 4));
+    const std::string eightFile = writeTemp("twin-8.nnue", bucketedTwinBytes(plain, 8));
+    const char* positions[][2] = {
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6", "go depth 7"},
+        {"position fen 8/3k4/8/2n5/5B2/8/3K4/8 b - - 0 1", "go depth 9"},
+        {"position fen 4k3/2p5/8/3P4/8/8/5q2/R3K3 w Q - 0 1", "go depth 8"},
+    };
+    NextEngine engine;
+    ASSERT_TRUE(engine.ready);
+    // The last line with nodes before bestmove, with the time taken out.
+    const auto lastInfo = [&](const char* position, const char* go) {
+        engine.send("setoption name Clear Hash");
+        std::string last;
+        for (const std::string& l : engine.search(position, go)) {
+            if (l.find(" nodes ") != std::string::npos && l.find(" pv ") != std::string::npos) last = l;
+        }
+        for (const char* field : {" time ", " nps ", " hashfull "}) {
+            const size_t at = last.find(field);
+            if (at == std::string::npos) continue;
+            const size_t end = last.find(' ', at + std::strlen(field));
+            last.erase(at, end - at);
+        }
+        return last;
+    };
+    std::vector<std::string> want;
+    engine.send("setoption name Use NNUE value true");
+    engine.send("setoption name EvalFile value " + plainFile);
+    for (const auto& p : positions) want.push_back(lastInfo(p[0], p[1]));
+    for (const std::string& file : {fourFile, eightFile}) {
+        engine.send("setoption name EvalFile value " + file);
+        for (size_t i = 0; i < std::size(positions); ++i) {
+            ASSERT_FALSE(want[i].empty());
+            EXPECT_EQ(lastInfo(positions[i][0], positions[i][1]), want[i]) << file << ": " << positions[i][0];
+        }
+    }
+    EXPECT_EQ(countLines(engine.lines(), "info string EvalFile " + fourFile + " loaded"), 1);
+    EXPECT_EQ(countLines(engine.lines(), "info string EvalFile " + eightFile + " loaded"), 1);
+    engine.send("quit");
+}
+
 // An engine in this process whose lines are kept, for what it says and which nets it holds.
 class QuietEngine {
 public:
