@@ -4,7 +4,8 @@
 //   even: the bytes are the whole file;
 //   odd:  the rest of the input is written over a valid net at an offset the next four bytes
 //         give, so that whole nets with strange weights get through; with bit 1 set the
-//         checksum and size are made to match again, so the weights reach the evaluation.
+//         checksum and size are made to match again, so the weights reach the evaluation; bit
+//         2 picks a net with 4 king buckets instead of the plain one.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,24 +24,28 @@ void putU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-const std::vector<uint8_t>& baseNet() {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> b(HEADER_BYTES + PAYLOAD_BYTES);
-        std::memcpy(b.data(), FILE_MAGIC, sizeof(FILE_MAGIC));
-        putU32(b, 8, FILE_VERSION);
-        putU32(b, 12, ARCHITECTURE);
-        uint32_t x = 12345;
-        for (size_t i = HEADER_BYTES; i < b.size(); i += 2) {
-            x = x * 1103515245u + 12345u;
-            const int v = static_cast<int>((x >> 16) % 121) - 60;
-            b[i] = static_cast<uint8_t>(v & 0xFF);
-            b[i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-        }
-        putU32(b, 16, static_cast<uint32_t>(PAYLOAD_BYTES));
-        putU32(b, 20, checksum(b.data() + HEADER_BYTES, PAYLOAD_BYTES));
-        return b;
-    }();
-    return bytes;
+std::vector<uint8_t> makeNet(int kingBuckets) {
+    const size_t payload = payloadBytes(kingBuckets);
+    std::vector<uint8_t> b(HEADER_BYTES + payload);
+    std::memcpy(b.data(), FILE_MAGIC, sizeof(FILE_MAGIC));
+    putU32(b, 8, FILE_VERSION);
+    putU32(b, 12, architectureId(HIDDEN, static_cast<uint32_t>(kingBuckets)));
+    uint32_t x = 12345;
+    for (size_t i = HEADER_BYTES; i < b.size(); i += 2) {
+        x = x * 1103515245u + 12345u;
+        const int v = static_cast<int>((x >> 16) % 121) - 60;
+        b[i] = static_cast<uint8_t>(v & 0xFF);
+        b[i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+    }
+    putU32(b, 16, static_cast<uint32_t>(payload));
+    putU32(b, 20, checksum(b.data() + HEADER_BYTES, payload));
+    return b;
+}
+
+const std::vector<uint8_t>& baseNet(bool bucketed) {
+    static const std::vector<uint8_t> plain = makeNet(0);
+    static const std::vector<uint8_t> buckets = makeNet(4);
+    return bucketed ? buckets : plain;
 }
 
 void exercise(const Network& net) {
@@ -48,6 +53,8 @@ void exercise(const Network& net) {
         START_POSITION_FEN,
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
         "8/2P5/8/8/8/8/5p2/K6k b - - 0 1",
+        // Kings that step across buckets and the mirror line at once.
+        "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
     };
     static AccumulatorStack stack;
     for (const char* fen : fens) {
@@ -91,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (size < 5) return 0;
-    std::vector<uint8_t> bytes = baseNet();
+    std::vector<uint8_t> bytes = baseNet((data[0] & 4) != 0);
     uint32_t offset;
     std::memcpy(&offset, data + 1, 4);
     offset %= static_cast<uint32_t>(bytes.size());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,39 @@ int16_t readI16(const uint8_t* p) {
     return static_cast<int16_t>(uint16_t(p[0] | p[1] << 8));
 }
 
+// Rows are ranks from the viewer's back rank, columns files a-d (the trainer's layouts).
+constexpr uint8_t LAYOUT_4[8][4] = {{0, 0, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}, {3, 3, 3, 3},
+                                    {3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3}};
+constexpr uint8_t LAYOUT_8[8][4] = {{0, 1, 2, 3}, {4, 4, 5, 5}, {6, 6, 6, 6}, {7, 7, 7, 7},
+                                    {7, 7, 7, 7}, {7, 7, 7, 7}, {7, 7, 7, 7}, {7, 7, 7, 7}};
+
+std::string hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08x", v);
+    return text;
+}
+
+// What an architecture id says, for a refusal: the width and king buckets it would have.
+std::string describe(uint32_t architecture) {
+    const uint32_t layout = architecture >> 16;
+    if (layout == 1) return hex(architecture) + " (width " + std::to_string(architecture & 0xFFFF) + ")";
+    if (layout == 2) {
+        return hex(architecture) + " (width " + std::to_string(architecture & 0xFFF) + ", " +
+               std::to_string((architecture >> 12) & 0xF) + " king buckets)";
+    }
+    return hex(architecture) + " (unknown layout)";
+}
+
+// The king buckets of the nets of this build's width; -1 for any other architecture.
+int kingBucketsOf(uint32_t architecture) {
+    for (int buckets = 0; buckets <= MAX_KING_BUCKETS; ++buckets) {
+        if (knownKingBuckets(buckets) && architecture == architectureId(HIDDEN, static_cast<uint32_t>(buckets))) {
+            return buckets;
+        }
+    }
+    return -1;
+}
+
 std::unique_ptr<Network> parseEmbedded() {
     size_t size = 0;
     const uint8_t* data = embeddedNetBytes(size);
@@ -34,6 +68,14 @@ std::unique_ptr<Network> parseEmbedded() {
 }
 
 }  // namespace
+
+void kingBucketTable(int kingBuckets, uint8_t table[64]) {
+    for (int square = 0; square < 64; ++square) {
+        const int rank = square >> 3, file = square & 7;
+        const int f = file < 4 ? file : 7 - file;
+        table[square] = kingBuckets == 4 ? LAYOUT_4[rank][f] : kingBuckets == 8 ? LAYOUT_8[rank][f] : 0;
+    }
+}
 
 uint32_t checksum(const uint8_t* data, size_t size) {
     uint32_t h = 2166136261u;
@@ -57,14 +99,17 @@ std::unique_ptr<Network> parse(const uint8_t* data, size_t size, std::string& er
         error = "net file format " + std::to_string(version) + ", this engine reads " + std::to_string(FILE_VERSION);
         return nullptr;
     }
-    if (architecture != ARCHITECTURE) {
-        error = "net architecture " + std::to_string(architecture) + ", this engine computes " +
-                std::to_string(ARCHITECTURE);
+    const int kingBuckets = kingBucketsOf(architecture);
+    if (kingBuckets < 0) {
+        error = "net architecture " + describe(architecture) + ", this engine reads width " + std::to_string(HIDDEN) +
+                " with no king buckets, 4 or 8 (" + hex(architectureId(HIDDEN)) + ", " +
+                hex(architectureId(HIDDEN, 4)) + ", " + hex(architectureId(HIDDEN, 8)) + ")";
         return nullptr;
     }
-    if (payload != PAYLOAD_BYTES) {
+    const size_t expected = payloadBytes(kingBuckets);
+    if (payload != expected) {
         error = "net header gives " + std::to_string(payload) + " bytes of weights, expected " +
-                std::to_string(PAYLOAD_BYTES);
+                std::to_string(expected);
         return nullptr;
     }
     if (size - HEADER_BYTES != payload) {
@@ -77,10 +122,11 @@ std::unique_ptr<Network> parse(const uint8_t* data, size_t size, std::string& er
         error = "net file checksum does not match";
         return nullptr;
     }
-    auto net = std::make_unique<Network>();
+    auto net = std::make_unique<Network>(kingBuckets);
     for (int i = 0; i < HIDDEN; ++i, p += 2) net->featureBias[i] = readI16(p);
-    for (int f = 0; f < INPUTS; ++f) {
-        for (int i = 0; i < HIDDEN; ++i, p += 2) net->featureWeight[f][i] = readI16(p);
+    for (int f = 0; f < inputCount(kingBuckets); ++f) {
+        int16_t* row = net->featureWeight(f);
+        for (int i = 0; i < HIDDEN; ++i, p += 2) row[i] = readI16(p);
     }
     for (int b = 0; b < OUTPUT_BUCKETS; ++b) {
         for (int i = 0; i < 2 * HIDDEN; ++i, p += 2) {
@@ -122,7 +168,7 @@ std::unique_ptr<Network> loadFile(const std::string& path, std::string& error) {
     }
     // No net file is larger than a few megabytes; a longer one is refused before it fills
     // memory.
-    constexpr size_t LIMIT = HEADER_BYTES + PAYLOAD_BYTES;
+    constexpr size_t LIMIT = HEADER_BYTES + MAX_PAYLOAD_BYTES;
     std::vector<uint8_t> bytes(LIMIT + 1);
     size_t got = 0;
     while (got < bytes.size()) {

@@ -56,6 +56,26 @@ TEST(NnueLoader, AcceptsAWholeNetAndRefusesEveryDamagedOne) {
         cases.push_back({"architecture", b, "net architecture"});
     }
     {
+        // King buckets the engine has no layout for, and bucketed nets of another width.
+        std::vector<uint8_t> b = good;
+        for (uint32_t buckets : {1u, 2u, 3u, 15u}) {
+            putU32(b, 12, architectureId(HIDDEN, buckets));
+            cases.push_back({"unknown king buckets", b, "net architecture"});
+        }
+        putU32(b, 12, architectureId(HIDDEN == 256 ? 128 : 256, 4));
+        cases.push_back({"king buckets of another width", b, "net architecture"});
+        putU32(b, 12, 0x00030000u | HIDDEN);
+        cases.push_back({"unknown layout", b, "unknown layout"});
+        // A bucketed id on the plain net's weights: the sizes disagree.
+        putU32(b, 12, architectureId(HIDDEN, 4));
+        cases.push_back({"bucketed id, plain payload", b,
+                         "gives " + std::to_string(PAYLOAD_BYTES) + " bytes of weights, expected " +
+                             std::to_string(payloadBytes(4))});
+        std::vector<uint8_t> bucketed = randomNetBytes(1, 120, 8);
+        putU32(bucketed, 12, architectureId(HIDDEN, 4));
+        cases.push_back({"8 buckets' weights under a 4-bucket id", bucketed, "expected " + std::to_string(payloadBytes(4))});
+    }
+    {
         std::vector<uint8_t> b = good;
         b[HEADER_BYTES + 1000] ^= 0x10;
         cases.push_back({"flipped weight bit (checksum)", b, "checksum"});
@@ -85,6 +105,39 @@ TEST(NnueLoader, AcceptsAWholeNetAndRefusesEveryDamagedOne) {
     std::string why;
     EXPECT_EQ(loadFile(::testing::TempDir() + "no-such-net.nnue", why), nullptr);
     EXPECT_NE(why.find("cannot open"), std::string::npos) << why;
+}
+
+// Nets with 4 or 8 king buckets are read with all their first-layer rows, bucket by bucket, and
+// the output layer after them; a file of the largest size the loader takes is read whole.
+TEST(NnueLoader, ReadsKingBucketNetsRowByRow) {
+    for (int buckets : {4, 8}) {
+        const std::vector<uint8_t> bytes = randomNetBytes(30 + buckets, 120, buckets);
+        ASSERT_EQ(bytes.size(), HEADER_BYTES + payloadBytes(buckets));
+        const std::string path = writeTemp("bucketed.nnue", bytes);
+        std::string error;
+        auto net = loadFile(path, error);
+        ASSERT_NE(net, nullptr) << buckets << ": " << error;
+        EXPECT_EQ(net->kingBuckets, buckets);
+        const auto i16At = [&](size_t at) { return static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8); };
+        const size_t rows = HEADER_BYTES + 2 * HIDDEN;
+        for (int input : {0, INPUTS - 1, INPUTS, inputCount(buckets) - 1}) {
+            for (int unit : {0, HIDDEN - 1}) {
+                EXPECT_EQ(net->featureWeight(input)[unit], i16At(rows + 2 * (size_t(input) * HIDDEN + unit)))
+                    << buckets << " buckets, input " << input << " unit " << unit;
+            }
+        }
+        const size_t outputs = rows + 2 * size_t(inputCount(buckets)) * HIDDEN;
+        EXPECT_EQ(net->outputWeight[0][0], i16At(outputs));
+        EXPECT_EQ(net->outputWeight[OUTPUT_BUCKETS - 1][2 * HIDDEN - 1], i16At(bytes.size() - 4 * OUTPUT_BUCKETS - 2));
+        EXPECT_EQ(net->outputBias[OUTPUT_BUCKETS - 1],
+                  static_cast<int32_t>(bytes[bytes.size() - 4] | bytes[bytes.size() - 3] << 8 |
+                                       bytes[bytes.size() - 2] << 16 | uint32_t(bytes[bytes.size() - 1]) << 24));
+    }
+    const std::vector<uint8_t> plain = randomNetBytes(5);
+    std::string error;
+    auto net = parse(plain.data(), plain.size(), error);
+    ASSERT_NE(net, nullptr) << error;
+    EXPECT_EQ(net->kingBuckets, 0);
 }
 
 // Only a regular file is read: a FIFO without a writer would block in open() for ever, and a
@@ -170,86 +223,150 @@ TEST(NnueFeatures, MirrorTheBoardForBlackAndPutOwnMenFirst) {
     EXPECT_EQ(outputBucket(6), 1);
 }
 
+// With king buckets each side's own king, seen from its own back rank, picks the copy of the
+// inputs, and on files e-h it mirrors the board by file so that it stands on a-d. The indices
+// are those of the trainer's layouts (4: a-b | c-d on the back rank, the second rank, the rest;
+// 8: each back-rank file, a-b | c-d on the second rank, the third, the rest).
+TEST(NnueFeatures, KingBucketsPickTheInputsAndMirrorTheFilesForKingsOnTheKingSide) {
+    const Network four(4), eight(8);
+    struct Case {
+        const Network& net;
+        PieceColor side;
+        Square king;
+        Piece piece;
+        Square square;
+        int index;
+        int slot;
+    };
+    const Case cases[] = {
+        {four, WHITE, D1, WHITE_PAWN, A2, 1 * 768 + A2, 2},        // c-d back rank: bucket 1
+        {four, WHITE, E1, WHITE_PAWN, A2, 1 * 768 + H2, 3},        // the same bucket, mirrored
+        {four, WHITE, B1, WHITE_PAWN, A2, A2, 0},
+        {four, BLACK, E8, BLACK_PAWN, A7, 1 * 768 + H2, 3},        // Black's e8 is its e1
+        {four, BLACK, G8, WHITE_KING, E1, 384 + 5 * 64 + D8, 1},   // bucket 0 mirrored
+        {four, WHITE, H2, BLACK_QUEEN, D8, 2 * 768 + 384 + 4 * 64 + E8, 5},
+        {four, WHITE, C5, WHITE_ROOK, H1, 3 * 768 + 3 * 64 + H1, 6},
+        {four, BLACK, C4, BLACK_ROOK, H8, 3 * 768 + 3 * 64 + H1, 6},  // Black's rank 5
+        {four, BLACK, C2, WHITE_PAWN, B2, 3 * 768 + 384 + B7, 6},     // Black's rank 7
+        {eight, WHITE, C1, WHITE_KNIGHT, G1, 2 * 768 + 64 + G1, 4},
+        {eight, WHITE, F1, WHITE_KNIGHT, G1, 2 * 768 + 64 + B1, 5},   // f1 is c1 mirrored
+        {eight, WHITE, B2, WHITE_QUEEN, D1, 4 * 768 + 4 * 64 + D1, 8},
+        {eight, WHITE, F2, WHITE_QUEEN, D1, 5 * 768 + 4 * 64 + E1, 11},  // f2 is c2 mirrored
+        {eight, BLACK, A6, BLACK_BISHOP, C8, 6 * 768 + 2 * 64 + C1, 12},  // Black's third rank
+        {eight, WHITE, H8, BLACK_ROOK, A8, 7 * 768 + 384 + 3 * 64 + H8, 15},
+    };
+    for (const Case& c : cases) {
+        const View view = viewOf(c.net, c.side, c.king);
+        EXPECT_EQ(featureIndex(view, c.piece, c.square), c.index)
+            << c.net.kingBuckets << " buckets, side " << c.side << " king " << c.king << " man " << c.piece << " on " << c.square;
+        EXPECT_EQ(view.slot, c.slot) << c.net.kingBuckets << " buckets, king " << c.king;
+    }
+    // Without king buckets the king changes nothing.
+    const Network plain(0);
+    for (Square king : {A1, E1, H8}) {
+        const View view = viewOf(plain, BLACK, king);
+        EXPECT_EQ(featureIndex(view, BLACK_QUEEN, D8), featureIndex(BLACK, BLACK_QUEEN, D8));
+        EXPECT_EQ(view.slot, 0);
+    }
+}
+
 // Random games through the stack as the search drives it: a move or a null move makes the
 // next ply, a take-back returns to an earlier one; at every ply the lazily updated sums equal
-// sums made from nothing. The positions start with castling, en passant and promotions at hand.
+// sums made from nothing. The positions start with castling, en passant and promotions at hand,
+// and with kings free to walk across buckets and the mirror line. One stack serves the plain
+// net and the bucketed ones in turn, so sums cached for one net must never reach another.
 TEST(NnueAccumulator, MoveByMoveSumsEqualFreshOnesAfterMovesNullMovesAndTakeBacks) {
-    const std::vector<uint8_t> bytes = randomNetBytes(3);
-    std::string error;
-    auto net = parse(bytes.data(), bytes.size(), error);
-    ASSERT_NE(net, nullptr);
     auto stack = std::make_unique<AccumulatorStack>();
     const char* fens[] = {
         "r3k2r/pPppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPpP/R3K2R w KQkq - 0 1",
         "r3k2r/8/8/2pP4/8/8/6p1/R3K2R w KQkq c6 0 1",
         START_POSITION_FEN,
         "8/2P5/8/8/8/8/5p2/K6k b - - 0 1",
+        "4k3/2p5/8/3P4/8/8/5q2/R3K3 w Q - 0 1",
+        "8/3k4/8/2n5/5B2/8/3K4/8 b - - 0 1",
     };
-    std::mt19937 rng(11);
     int checked = 0;
-    for (const char* fen : fens) {
-        for (int game = 0; game < 20; ++game) {
-            Board board;
-            board.loadFromFen(fen);
-            stack->reset(*net, board);
-            struct Made {
-                MoveBackup backup;
-                bool null;
-            };
-            std::vector<Made> line;
-            for (int step = 0; step < 60; ++step) {
-                const int ply = static_cast<int>(line.size());
-                const bool back = !line.empty() && rng() % 4 == 0;
-                if (back) {
-                    const int count = 1 + static_cast<int>(rng() % line.size());
-                    for (int k = 0; k < count; ++k) {
-                        if (line.back().null) {
-                            board.undoNullMove(line.back().backup);
+    for (int buckets : {0, 4, 8}) {
+        const std::vector<uint8_t> bytes = randomNetBytes(3 + buckets, 120, buckets);
+        std::string error;
+        auto net = parse(bytes.data(), bytes.size(), error);
+        ASSERT_NE(net, nullptr) << error;
+        std::mt19937 rng(11 + buckets);
+        int viewChanges = 0, castlings = 0;
+        for (const char* fen : fens) {
+            for (int game = 0; game < 20; ++game) {
+                Board board;
+                board.loadFromFen(fen);
+                stack->reset(*net, board);
+                struct Made {
+                    MoveBackup backup;
+                    bool null;
+                };
+                std::vector<Made> line;
+                for (int step = 0; step < 60; ++step) {
+                    const int ply = static_cast<int>(line.size());
+                    const bool back = !line.empty() && rng() % 4 == 0;
+                    if (back) {
+                        const int count = 1 + static_cast<int>(rng() % line.size());
+                        for (int k = 0; k < count; ++k) {
+                            if (line.back().null) {
+                                board.undoNullMove(line.back().backup);
+                            } else {
+                                board.undoMove(line.back().backup);
+                            }
+                            line.pop_back();
+                        }
+                    } else if (ply + 1 < AccumulatorStack::SIZE) {
+                        const bool inCheck = board.isAttacked(board.sideToMove, KING);
+                        if (!inCheck && rng() % 8 == 0) {
+                            Made m{};
+                            m.null = true;
+                            board.doNullMove(m.backup);
+                            stack->pushNull(ply + 1);
+                            line.push_back(m);
                         } else {
-                            board.undoMove(line.back().backup);
+                            MoveIterator moves;
+                            board.generateCaptures(moves, board.sideToMove);
+                            board.generateNonCaptures(moves, board.sideToMove);
+                            std::vector<Move> legal;
+                            LegalityInfo info;
+                            board.prepareLegality(info);
+                            while (const Move* mv = moves.next()) {
+                                if (board.isLegal(*mv, info)) legal.push_back(*mv);
+                            }
+                            if (legal.empty()) continue;
+                            Made m{};
+                            m.null = false;
+                            const PieceColor mover = board.sideToMove;
+                            const int slotBefore = viewOf(*net, mover, kingSquare(board, mover)).slot;
+                            board.doMove(legal[rng() % legal.size()], m.backup);
+                            stack->pushMove(ply + 1, board, m.backup);
+                            line.push_back(m);
+                            viewChanges += viewOf(*net, mover, kingSquare(board, mover)).slot != slotBefore;
+                            castlings += m.backup.castled();
                         }
-                        line.pop_back();
                     }
-                } else if (ply + 1 < AccumulatorStack::SIZE) {
-                    const bool inCheck = board.isAttacked(board.sideToMove, KING);
-                    if (!inCheck && rng() % 8 == 0) {
-                        Made m{};
-                        m.null = true;
-                        board.doNullMove(m.backup);
-                        stack->pushNull(ply + 1);
-                        line.push_back(m);
-                    } else {
-                        MoveIterator moves;
-                        board.generateCaptures(moves, board.sideToMove);
-                        board.generateNonCaptures(moves, board.sideToMove);
-                        std::vector<Move> legal;
-                        LegalityInfo info;
-                        board.prepareLegality(info);
-                        while (const Move* mv = moves.next()) {
-                            if (board.isLegal(*mv, info)) legal.push_back(*mv);
-                        }
-                        if (legal.empty()) continue;
-                        Made m{};
-                        m.null = false;
-                        board.doMove(legal[rng() % legal.size()], m.backup);
-                        stack->pushMove(ply + 1, board, m.backup);
-                        line.push_back(m);
-                    }
+                    // Not every ply is looked at, as in a search.
+                    if (rng() % 3 == 0) continue;
+                    const int now = static_cast<int>(line.size());
+                    Accumulator fresh;
+                    refresh(*net, board, fresh);
+                    const Accumulator& kept = stack->at(now, board);
+                    ASSERT_EQ(0, std::memcmp(&fresh.values, &kept.values, sizeof(fresh.values)))
+                        << buckets << " buckets, " << fen << " game " << game << " step " << step;
+                    ASSERT_EQ(stack->evaluate(now, board), evaluateFresh(*net, board));
+                    ++checked;
                 }
-                // Not every ply is looked at, as in a search.
-                if (rng() % 3 == 0) continue;
-                const int now = static_cast<int>(line.size());
-                Accumulator fresh;
-                refresh(*net, board, fresh);
-                const Accumulator& kept = stack->at(now, board);
-                ASSERT_EQ(0, std::memcmp(&fresh.values, &kept.values, sizeof(fresh.values)))
-                    << fen << " game " << game << " step " << step;
-                ASSERT_EQ(stack->evaluate(now, board), evaluateFresh(*net, board));
-                ++checked;
             }
         }
+        EXPECT_GT(castlings, 20) << buckets;
+        if (buckets > 0) {
+            EXPECT_GT(viewChanges, 300) << buckets;
+        } else {
+            EXPECT_EQ(viewChanges, 0);
+        }
     }
-    EXPECT_GT(checked, 1000);
+    EXPECT_GT(checked, 4000);
 }
 
 TEST(NnueOptions, EvalFileLoadsANetAndKeepsTheCurrentOneOnABadFile) {
@@ -287,6 +404,55 @@ TEST(NnueOptions, EvalFileLoadsANetAndKeepsTheCurrentOneOnABadFile) {
     EXPECT_NE(netScore, handWritten);
     engine.send("setoption name Use NNUE value false");
     EXPECT_EQ(scoreOf(), handWritten);
+}
+
+// The search with a bucketed net: a net with king buckets that evaluates as a plain one does
+// must lead the search through the same nodes to the same score, in openings with castling and
+// in endings where the kings walk across buckets and the mirror line; so every refresh from the
+// cache in a real search, after nets loaded one after the other, gives the right sums. (A
+// refresh left out cannot show here, the buckets being alike: the random games above see it.)
+TEST(NnueOptions, ABucketedNetThatEvaluatesAsThePlainOneSearchesTheSameTree) {
+    using namespace next_test;
+    const std::vector<uint8_t> plain = mirrorSymmetricNetBytes(41);
+    const std::string plainFile = writeTemp("twin-plain.nnue", plain);
+    const std::string fourFile = writeTemp("twin-4.nnue", bucketedTwinBytes(plain, 4));
+    const std::string eightFile = writeTemp("twin-8.nnue", bucketedTwinBytes(plain, 8));
+    const char* positions[][2] = {
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6", "go depth 7"},
+        {"position fen 8/3k4/8/2n5/5B2/8/3K4/8 b - - 0 1", "go depth 9"},
+        {"position fen 4k3/2p5/8/3P4/8/8/5q2/R3K3 w Q - 0 1", "go depth 8"},
+    };
+    NextEngine engine;
+    ASSERT_TRUE(engine.ready);
+    // The last line with nodes before bestmove, with the time taken out.
+    const auto lastInfo = [&](const char* position, const char* go) {
+        engine.send("setoption name Clear Hash");
+        std::string last;
+        for (const std::string& l : engine.search(position, go)) {
+            if (l.find(" nodes ") != std::string::npos && l.find(" pv ") != std::string::npos) last = l;
+        }
+        for (const char* field : {" time ", " nps ", " hashfull "}) {
+            const size_t at = last.find(field);
+            if (at == std::string::npos) continue;
+            const size_t end = last.find(' ', at + std::strlen(field));
+            last.erase(at, end - at);
+        }
+        return last;
+    };
+    std::vector<std::string> want;
+    engine.send("setoption name Use NNUE value true");
+    engine.send("setoption name EvalFile value " + plainFile);
+    for (const auto& p : positions) want.push_back(lastInfo(p[0], p[1]));
+    for (const std::string& file : {fourFile, eightFile}) {
+        engine.send("setoption name EvalFile value " + file);
+        for (size_t i = 0; i < std::size(positions); ++i) {
+            ASSERT_FALSE(want[i].empty());
+            EXPECT_EQ(lastInfo(positions[i][0], positions[i][1]), want[i]) << file << ": " << positions[i][0];
+        }
+    }
+    EXPECT_EQ(countLines(engine.lines(), "info string EvalFile " + fourFile + " loaded"), 1);
+    EXPECT_EQ(countLines(engine.lines(), "info string EvalFile " + eightFile + " loaded"), 1);
+    engine.send("quit");
 }
 
 // An engine in this process whose lines are kept, for what it says and which nets it holds.
