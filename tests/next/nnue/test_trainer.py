@@ -18,6 +18,8 @@ PROBE = os.environ.get("NNUE_PROBE", "")
 LOADER = os.environ.get("NNUE_LOADER", "")
 LOADER_ARGS = ["--loader", LOADER if LOADER and os.path.isfile(LOADER) else "none"]
 HIDDEN = int(os.environ.get("NNUE_HIDDEN", "128"))
+# The input layouts the engine loads: plain, and king buckets (mirrored by file) of 4 and 8.
+KING_BUCKETS = (0, 4, 8)
 
 # Openings, middlegames with both sides castled or not, promotions near, bare endings, and
 # Black to move in mirrored positions, so that both views and all buckets are used.
@@ -46,13 +48,18 @@ class TrainerMatchesEngine(unittest.TestCase):
                 for f in FENS * 8]
         cls.shard = os.path.join(cls.dir.name, "tiny.shard")
         nnue.write_shard(cls.shard, np.array(recs, dtype=nnue.RECORD_DTYPE))
-        cls.net_path = os.path.join(cls.dir.name, "tiny.nnue")
-        # Stronger first-layer weights than a fresh start, so that many units leave [0, 1] and
-        # the clipping is part of what is compared.
-        cls.float_net, cls.qnet = train.main([cls.shard, "--out", cls.net_path, "--hidden", str(HIDDEN),
-                                              "--steps", "12", "--batch", "32", "--lr", "0.01", "--threads", "2",
-                                              "--holdout", "0", "--checkpoint-every", "0", "--min-ply", "0"]
-                                             + LOADER_ARGS)
+        # One tiny net for every architecture the engine's loader accepts: plain inputs and 4 or 8
+        # king buckets. Stronger first-layer weights than a fresh start, so that many units leave
+        # [0, 1] and the clipping is part of what is compared.
+        cls.nets = {}
+        for buckets in KING_BUCKETS:
+            path = os.path.join(cls.dir.name, f"tiny-{buckets}.nnue")
+            float_net, qnet = train.main([cls.shard, "--out", path, "--hidden", str(HIDDEN), "--king-buckets",
+                                          str(buckets), "--steps", "12", "--batch", "32", "--lr", "0.01", "--threads",
+                                          "2", "--holdout", "0", "--checkpoint-every", "0", "--min-ply", "0"]
+                                         + LOADER_ARGS)
+            cls.nets[buckets] = (path, float_net, qnet)
+        cls.net_path, cls.float_net, cls.qnet = cls.nets[0]
 
     @classmethod
     def tearDownClass(cls):
@@ -75,19 +82,22 @@ class TrainerMatchesEngine(unittest.TestCase):
 
     @unittest.skipUnless(PROBE, "NNUE_PROBE names the engine's probe")
     def test_engine_evaluation_equals_quantised_forward_pass_and_features_agree(self):
-        out = self.probe(self.net_path, FENS)
-        self.assertEqual(out.returncode, 0, out.stderr + out.stdout)
-        lines = out.stdout.strip().split("\n")
-        self.assertEqual(len(lines), len(FENS))
         recs = np.array([nnue.record_from_fen(f) for f in FENS], dtype=nnue.RECORD_DTYPE)
-        expected = nnue.forward_quantised(self.qnet, recs)
-        self.assertGreater(len(set(expected.tolist())), len(FENS) // 2, "the evaluations should differ")
-        for fen, line, want in zip(FENS, lines, expected):
-            parts = line.split("|")
-            self.assertEqual(int(parts[0]), int(want), fen)
-            white, black = nnue.features_of_fen(fen)
-            self.assertEqual([int(x) for x in parts[1].split()], white, fen)
-            self.assertEqual([int(x) for x in parts[2].split()], black, fen)
+        for buckets, (path, _, qnet) in self.nets.items():
+            with self.subTest(king_buckets=buckets):
+                self.assertEqual(qnet.king_buckets, buckets)
+                out = self.probe(path, FENS)
+                self.assertEqual(out.returncode, 0, out.stderr + out.stdout)
+                lines = out.stdout.strip().split("\n")
+                self.assertEqual(len(lines), len(FENS))
+                expected = nnue.forward_quantised(qnet, recs)
+                self.assertGreater(len(set(expected.tolist())), len(FENS) // 2, "the evaluations should differ")
+                for fen, line, want in zip(FENS, lines, expected):
+                    parts = line.split("|")
+                    self.assertEqual(int(parts[0]), int(want), fen)
+                    white, black = nnue.features_of_fen(fen, buckets)
+                    self.assertEqual([int(x) for x in parts[1].split()], white, fen)
+                    self.assertEqual([int(x) for x in parts[2].split()], black, fen)
 
     def test_quantised_net_follows_the_float_net(self):
         import torch
