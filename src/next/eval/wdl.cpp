@@ -15,9 +15,9 @@ namespace {
 // grows as a logistic of (score - a) / b(x) (b: the spread); a loss is the same seen from the
 // other side, and a draw is what remains. a and b are cubics in x, b passed through a softplus
 // that keeps it above 1 cp.
-// BEGIN FITTED (tools/next/wdl/fit_wdl.py: 3000000 of 3027701 positions, 64 shards, sample seed 1; mean negative log-likelihood 0.64573)
-constexpr double CENTRE[4] = {882.191, -3680.13, 5494.86, -2646.29};
-constexpr double SPREAD[4] = {333.496, -1442.79, 2384.71, -1212.68};
+// BEGIN FITTED (tools/next/wdl/fit_wdl.py: 4000000 of 20475447 positions, 273 shards, sample seed 1; mean negative log-likelihood 0.69814)
+constexpr double CENTRE[4] = {424.829, -1563.87, 2198.6, -999.058};
+constexpr double SPREAD[4] = {149.674, -117.117, 306.638, -22.7328};
 // END FITTED
 
 constexpr int32_t MATERIAL_MIN = 10;
