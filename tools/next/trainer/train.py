@@ -7,8 +7,9 @@ The data are game files (next_datagen's default) and old shards, read by the C++
 (libnext_loader.so, built in build/x64), which filters, shuffles and hands over batches of
 feature indices; without the loader, shards alone are read here in Python. The loss is the
 squared distance between sigmoid(eval / K) and a blend of the game result and
-sigmoid(search score / K), both from the side to move. The first layer is an EmbeddingBag over
-the men on the board (a dense 768-wide layer is slow on a generic BLAS).
+sigmoid(search score / K), both from the side to move. The net is computed by the loader
+library's C++ kernels (kernels.py) where it is built, else by PyTorch with EmbeddingBags over the
+men on the board (a dense 768-wide layer is slow on a generic BLAS); --first-layer picks.
 """
 import argparse
 import glob
@@ -327,7 +328,9 @@ def main(argv=None):
     ap.add_argument("--score-limit", type=int, default=10000, help="skip |score| at or above this (0: none)")
     ap.add_argument("--keep-checks", action="store_true", help="keep positions with the side to move in check")
     ap.add_argument("--keep-noisy", action="store_true", help="keep positions whose move was a capture or promotion")
-    ap.add_argument("--threads", type=int, default=0, help="PyTorch's threads")
+    ap.add_argument("--threads", type=int, default=0,
+                    help="threads of the C++ kernels and of PyTorch (0: PyTorch's default, at most the cores this "
+                         "process may run on)")
     ap.add_argument("--loader-threads", type=int, default=2, help="the loader's decoding threads")
     ap.add_argument("--shuffle-buffer", type=int, default=1 << 21, help="positions in the loader's shuffle buffer")
     ap.add_argument("--loader", default=None,
@@ -343,6 +346,10 @@ def main(argv=None):
 
     if args.threads > 0:
         torch.set_num_threads(args.threads)
+    else:
+        # PyTorch counts the machine's cores, not those taskset leaves us: more threads than
+        # cores spin against each other.
+        torch.set_num_threads(max(1, min(torch.get_num_threads(), len(os.sched_getaffinity(0)))))
     torch.manual_seed(args.seed)
     paths = data_paths(args.data)
     if not paths:
