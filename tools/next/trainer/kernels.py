@@ -42,7 +42,7 @@ class Kernels:
             f = getattr(self.lib, name)
             f.restype = ctypes.c_int32
             f.argtypes = [s] + [p] * (count - 1)
-        self.threads = max(1, int(threads))
+        self.threads = max(1, min(int(threads), 64))  # the library takes up to 256
 
     def batch(self, us, them, offsets, bucket, inputs, hidden):
         """A batch as the kernels take it (the buckets only for the whole net)."""
