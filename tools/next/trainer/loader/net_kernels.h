@@ -1,9 +1,10 @@
 // The training step's heavy arithmetic, done here rather than in PyTorch: the first layer of a
 // batch given as feature indices (both views, the layout of NlBatch) and, fused with it, the
 // squared clipped ReLU and each position's output neuron. All arrays are the caller's
-// (contiguous float32 tensors, int64 indices); nothing is allocated but the threads, which split
-// the work so that no two of them write the same float (the forward pass by positions, the
-// backward pass by hidden units), and so the result does not depend on the thread count.
+// (contiguous float32 tensors, int64 indices); nothing is allocated but the threads and a row of
+// scratch for each. The threads split the work so that no two of them write the same float (the
+// forward pass by positions, the backward pass by hidden units), and so the result does not
+// depend on the thread count.
 #pragma once
 
 #include <cstdint>
