@@ -11,6 +11,7 @@ import numpy as np
 
 sys.path.insert(0, os.environ.get("NNUE_TRAINER", os.path.join(os.path.dirname(__file__), "../../../tools/next/trainer")))
 import batches  # noqa: E402
+import kernels as kernels_module  # noqa: E402
 import nnue  # noqa: E402
 import train  # noqa: E402
 
@@ -95,22 +96,68 @@ class LoaderMatchesTheTrainer(unittest.TestCase):
         self.assertNotEqual(nnue.features_of_fen("6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 0),
                             nnue.features_of_fen("1k6/ppp5/8/8/8/8/PPP5/1K6 w - - 0 1", 0))
 
-    def test_sparse_first_layer_gives_the_embedding_bags_outputs_and_gradients(self):
+    def outputs_and_gradients(self, net, how, b, valid, kernels):
+        us, them, offsets, bucket, score, result, _ = train.tensors(b)
+        net.zero_grad()
+        out = net.evaluate(how, us, them, offsets, bucket, train.sparse_of(b), kernels)
+        train.loss_of(out, score, result, 140.0, 0.4, valid).backward()
+        return [out.detach().clone()] + [p.grad.clone() for p in net.parameters()]
+
+    def test_every_way_of_computing_the_net_gives_the_plain_formulations_numbers(self):
         import torch
-        net = train.Net(32, 4)
-        with batches.Loader(self.games, library=LOADER, batch=100, transpose=True, king_buckets=4, min_ply=0) as loader:
-            b = next(iter(loader.passes()))
-            us, them, offsets, bucket, score, result, _ = train.tensors(b)
-            grads = []
-            for sparse in (None, train.sparse_of(b)):
-                net.zero_grad()
-                loss = train.loss_of(net, us, them, offsets, bucket, score, result, 140.0, 0.4, None, sparse)
-                loss.backward()
-                grads.append((loss.item(), net.ft.weight.grad.clone(), net.ft_bias.grad.clone()))
-        self.assertAlmostEqual(grads[0][0], grads[1][0], places=5)
-        self.assertGreater(float(grads[0][1].abs().sum()), 0.0)
-        torch.testing.assert_close(grads[0][1], grads[1][1])
-        torch.testing.assert_close(grads[0][2], grads[1][2])
+        kernels = kernels_module.Kernels(LOADER, 3)
+        # Widths that are and are not whole vectors, with and without king buckets; first-layer
+        # weights large enough that many units sit outside [0, 1] on either side; some positions
+        # out of the loss (valid 0), which the whole-net kernel skips.
+        for hidden, king_buckets in ((32, 0), (128, 4), (40, 8)):
+            torch.manual_seed(hidden)
+            net = train.Net(hidden, king_buckets)
+            with torch.no_grad():
+                net.ft.weight.mul_(4.0)
+            with batches.Loader(self.games, library=LOADER, batch=100, transpose=True, king_buckets=king_buckets,
+                                min_ply=0) as loader:
+                b = next(iter(loader.passes()))
+                valid = (torch.arange(b.size) % 5 != 0).float()
+                want = self.outputs_and_gradients(net, "embedding", b, valid, None)
+                acc = net.first_layer("embedding", *train.tensors(b)[:3]).detach()
+                self.assertGreater(float((acc < 0).float().mean()), 0.1)
+                self.assertGreater(float((acc > 1).float().mean()), 0.1)
+                for how in train.FIRST_LAYERS:
+                    got = self.outputs_and_gradients(net, how, b, valid, kernels)
+                    for name, x, y in zip(["output", "ft weight", "ft bias", "out weight", "out bias"], got, want):
+                        torch.testing.assert_close(x, y, rtol=1e-5, atol=1e-6, msg=f"{how} {hidden} {king_buckets} {name}")
+                self.assertGreater(float(want[1].abs().sum()), 0.0)
+                # The threads split the work without changing any sum's order: the same bits.
+                one = self.outputs_and_gradients(net, "whole", b, valid, kernels_module.Kernels(LOADER, 1))
+                for x, y in zip(one, self.outputs_and_gradients(net, "whole", b, valid, kernels)):
+                    self.assertTrue(torch.equal(x, y))
+
+    def test_kernels_refuse_indices_outside_the_inputs_and_changed_weights(self):
+        import torch
+        kernels = kernels_module.Kernels(LOADER, 2)
+        net = train.Net(32, 0)
+        us = torch.tensor([0, 5, 767, 3], dtype=torch.int64)
+        offsets = torch.tensor([0, 2], dtype=torch.int64)
+        bucket = torch.tensor([0, 7], dtype=torch.int64)
+        bad = [("index past the inputs", us.clone().fill_(768), offsets, bucket, ("whole", "kernel")),
+               ("negative index", us.clone().fill_(-1), offsets, bucket, ("whole", "kernel")),
+               ("offset past the indices", us, torch.tensor([0, 9]), bucket, ("whole", "kernel")),
+               ("first offset not 0", us, torch.tensor([1, 2]), bucket, ("whole", "kernel")),
+               ("offsets descending", us, torch.tensor([2, 0]), bucket, ("whole", "kernel")),
+               ("views of different lengths", us[:3], offsets, bucket, ("whole", "kernel")),
+               ("bucket 8", us, offsets, torch.tensor([0, 8]), ("whole",))]
+        for what, bad_us, bad_offsets, bad_bucket, ways in bad:
+            for how in ways:
+                with self.assertRaises(ValueError, msg=f"{how}: {what}"):
+                    net.evaluate(how, bad_us, us, bad_offsets, bad_bucket, None, kernels)
+        for how in ("whole", "kernel"):
+            self.assertEqual(net.evaluate(how, us, us.flip(0), offsets, bucket, None, kernels).shape, (2,))
+        # The backward pass works the sums out again from the weights: changed in place between
+        # the two passes, they are refused rather than giving a wrong gradient.
+        loss = net.evaluate("whole", us, us, offsets, bucket, None, kernels).sum()
+        net.clip()
+        with self.assertRaises(RuntimeError):
+            loss.backward()
 
     def test_same_seed_same_batches_whatever_the_threads(self):
         options = dict(batch=64, shuffle_buffer=300, min_ply=0)

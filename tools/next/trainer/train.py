@@ -7,8 +7,9 @@ The data are game files (next_datagen's default) and old shards, read by the C++
 (libnext_loader.so, built in build/x64), which filters, shuffles and hands over batches of
 feature indices; without the loader, shards alone are read here in Python. The loss is the
 squared distance between sigmoid(eval / K) and a blend of the game result and
-sigmoid(search score / K), both from the side to move. The first layer is an EmbeddingBag over
-the men on the board (a dense 768-wide layer is slow on a generic BLAS).
+sigmoid(search score / K), both from the side to move. The net is computed by the loader
+library's C++ kernels (kernels.py) where it is built, else by PyTorch with EmbeddingBags over the
+men on the board (a dense 768-wide layer is slow on a generic BLAS); --first-layer picks.
 """
 import argparse
 import glob
@@ -23,7 +24,10 @@ import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import batches  # noqa: E402
+import kernels as kernels_module  # noqa: E402
 import nnue  # noqa: E402
+
+FIRST_LAYERS = ["whole", "kernel", "sparse", "embedding"]
 
 GAME_MAGIC = b"TWNKGAME"
 warnings.filterwarnings("ignore", message="Sparse CSR tensor support is in beta")
@@ -59,22 +63,41 @@ class Net(torch.nn.Module):
             self.out_weight.uniform_(-1.0 / math.sqrt(2 * hidden), 1.0 / math.sqrt(2 * hidden))
 
     def forward(self, us, them, offsets, bucket):
-        a = torch.clamp(self.ft(us, offsets) + self.ft_bias, 0.0, 1.0)
-        b = torch.clamp(self.ft(them, offsets) + self.ft_bias, 0.0, 1.0)
-        x = torch.cat([a * a, b * b], dim=1)
+        """The plain formulation, which the faster ones must equal."""
+        h = torch.cat([self.ft(us, offsets), self.ft(them, offsets)]) + self.ft_bias
+        return self.head(h, len(offsets), bucket)
+
+    def head(self, h, size, bucket):
+        """The output from the first layer's sums h [2 size, hidden] (the side to move's views,
+        then the other side's)."""
+        h = torch.clamp(h, 0.0, 1.0)
+        x = torch.cat([h[:size] * h[:size], h[size:] * h[size:]], dim=1)
         # All buckets' outputs by one product, then each position's own: cheaper than
         # gathering a weight row per position.
         y = torch.mm(x, self.out_weight.t()) + self.out_bias
         return y.gather(1, bucket.view(-1, 1)).view(-1)  # in units of SCALE centipawns
 
-    def forward_sparse(self, matrix, transposed, size, bucket):
-        """forward() for a batch given as its feature matrix (rows: the positions from the side
-        to move, then from the other side) and that matrix's transpose."""
-        h = _SparseProduct.apply(self.ft.weight, matrix, transposed) + self.ft_bias
-        h = torch.clamp(h, 0.0, 1.0)
-        x = torch.cat([h[:size] * h[:size], h[size:] * h[size:]], dim=1)
-        y = torch.mm(x, self.out_weight.t()) + self.out_bias
-        return y.gather(1, bucket.view(-1, 1)).view(-1)
+    def first_layer(self, how, us, them, offsets, sparse=None, kernels=None):
+        """The first layer's sums [2 size, hidden] by one of FIRST_LAYERS but "whole"."""
+        if how == "sparse":
+            matrix, transposed, _ = sparse
+            return _SparseProduct.apply(self.ft.weight, matrix, transposed) + self.ft_bias
+        if how == "kernel":
+            return kernels_module.FirstLayer.apply(self.ft.weight, self.ft_bias, self.kernel_batch(kernels, us, them,
+                                                                                                 offsets, None))
+        return torch.cat([self.ft(us, offsets), self.ft(them, offsets)]) + self.ft_bias
+
+    def kernel_batch(self, kernels, us, them, offsets, bucket):
+        return kernels.batch(us, them, offsets, bucket, self.ft.weight.shape[0], self.hidden)
+
+    def evaluate(self, how, us, them, offsets, bucket, sparse=None, kernels=None):
+        """forward() by one of FIRST_LAYERS: "whole" is the whole net in the C++ kernels,
+        "kernel" their first layer with the rest in PyTorch, "sparse" the first layer as a sparse
+        product (the transposed matrix from the loader), "embedding" the plain formulation."""
+        if how == "whole":
+            kb = self.kernel_batch(kernels, us, them, offsets, bucket)
+            return kernels_module.WholeNet.apply(self.ft.weight, self.ft_bias, self.out_weight, self.out_bias, kb)
+        return self.head(self.first_layer(how, us, them, offsets, sparse, kernels), len(offsets), bucket)
 
     def clip(self):
         with torch.no_grad():
@@ -113,8 +136,7 @@ def data_paths(inputs):
     return sorted(set(paths))
 
 
-def loss_of(net, us, them, offsets, bucket, score, result, k, lam, valid=None, sparse=None):
-    out = net(us, them, offsets, bucket) if sparse is None else net.forward_sparse(*sparse, bucket)
+def loss_of(out, score, result, k, lam, valid=None):
     target = lam * result + (1.0 - lam) * torch.sigmoid(score / k)
     err = (torch.sigmoid(out * nnue.SCALE / k) - target) ** 2
     if valid is None:
@@ -190,6 +212,16 @@ def sparse_of(b):
     return matrix, transposed, b.size
 
 
+def first_layer_of(args, library):
+    """The way the run computes the net: the C++ kernels where the library is, else PyTorch."""
+    how = args.first_layer
+    if how == "auto":
+        how = "whole" if library else "embedding"
+    if how in ("whole", "kernel", "sparse") and not library:
+        sys.exit(f"--first-layer {how} needs the loader library")
+    return how
+
+
 def open_data(paths, args, held_out, library):
     if library is None:
         return PythonBatches(paths, args, held_out)
@@ -198,7 +230,7 @@ def open_data(paths, args, held_out, library):
                           shuffle_files=not held_out, skip_in_check=not args.keep_checks,
                           skip_noisy=not args.keep_noisy, min_ply=args.min_ply, score_limit=args.score_limit,
                           king_buckets=args.king_buckets, holdout_permille=int(round(args.holdout * 1000)),
-                          held_out_part=held_out, transpose=not held_out)
+                          held_out_part=held_out, transpose=not held_out and args.first_layer == "sparse")
 
 
 def fit_k(data, limit):
@@ -296,11 +328,16 @@ def main(argv=None):
     ap.add_argument("--score-limit", type=int, default=10000, help="skip |score| at or above this (0: none)")
     ap.add_argument("--keep-checks", action="store_true", help="keep positions with the side to move in check")
     ap.add_argument("--keep-noisy", action="store_true", help="keep positions whose move was a capture or promotion")
-    ap.add_argument("--threads", type=int, default=0, help="PyTorch's threads")
+    ap.add_argument("--threads", type=int, default=0,
+                    help="threads of the C++ kernels and of PyTorch (0: PyTorch's default, at most the cores this "
+                         "process may run on)")
     ap.add_argument("--loader-threads", type=int, default=2, help="the loader's decoding threads")
     ap.add_argument("--shuffle-buffer", type=int, default=1 << 21, help="positions in the loader's shuffle buffer")
     ap.add_argument("--loader", default=None,
                     help="libnext_loader.so (default: $NEXT_LOADER or build/x64's); none: read shards in Python")
+    ap.add_argument("--first-layer", default="auto", choices=["auto"] + FIRST_LAYERS,
+                    help="how the net is computed (auto: whole, the C++ kernels, where the loader library is; "
+                         "else embedding, PyTorch alone); all give the same numbers")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--init", default=None, help="start from a checkpoint (.pt) or a net file")
     ap.add_argument("--steps", type=int, default=0, help="stop after this many batches (tests)")
@@ -309,6 +346,10 @@ def main(argv=None):
 
     if args.threads > 0:
         torch.set_num_threads(args.threads)
+    else:
+        # PyTorch counts the machine's cores, not those taskset leaves us: more threads than
+        # cores spin against each other.
+        torch.set_num_threads(max(1, min(torch.get_num_threads(), len(os.sched_getaffinity(0)))))
     torch.manual_seed(args.seed)
     paths = data_paths(args.data)
     if not paths:
@@ -316,12 +357,15 @@ def main(argv=None):
     library = None if args.loader == "none" else batches.find_library(args.loader)
     if args.loader and args.loader != "none" and library is None:
         sys.exit(f"no loader at {args.loader}")
+    args.first_layer = first_layer_of(args, library)
+    kernels = kernels_module.Kernels(library, torch.get_num_threads()) if library else None
     try:
         train = open_data(paths, args, False, library)
         hold = open_data(paths, args, True, library) if args.holdout > 0 else None
     except ValueError as e:
         sys.exit(str(e))
-    print(f"{len(paths)} files, {train.stored} positions stored; reader: {library or 'Python (shards only)'}", flush=True)
+    print(f"{len(paths)} files, {train.stored} positions stored; reader: {library or 'Python (shards only)'}; "
+          f"first layer: {args.first_layer}", flush=True)
 
     k = args.k
     if args.fit_k:
@@ -335,6 +379,8 @@ def main(argv=None):
         print(f"starting from {args.init} ({init_net(net, args.init)})", flush=True)
     opt = torch.optim.AdamW(net.parameters(), lr=args.lr, weight_decay=args.wd)
 
+    held_out_how = "embedding" if args.first_layer == "sparse" else args.first_layer  # no transpose held out
+
     def held_out_loss():
         if hold is None:
             return float("nan")
@@ -342,7 +388,8 @@ def main(argv=None):
         with torch.no_grad():
             for b in hold.passes():
                 us, them, offsets, bucket, score, result, valid = tensors(b)
-                total += loss_of(net, us, them, offsets, bucket, score, result, k, 1.0, valid).item() * b.size
+                out = net.evaluate(held_out_how, us, them, offsets, bucket, None, kernels)
+                total += loss_of(out, score, result, k, 1.0, valid).item() * b.size
                 n += b.size
         return total / n if n else float("nan")
 
@@ -359,7 +406,8 @@ def main(argv=None):
                     g["lr"] *= args.lr_drop
                 print(f"learning rate {opt.param_groups[0]['lr']:.2e} from here", flush=True)
             us, them, offsets, bucket, score, result, valid = tensors(b)
-            loss = loss_of(net, us, them, offsets, bucket, score, result, k, args.lam, valid, sparse_of(b))
+            out = net.evaluate(args.first_layer, us, them, offsets, bucket, sparse_of(b), kernels)
+            loss = loss_of(out, score, result, k, args.lam, valid)
             opt.zero_grad()
             loss.backward()
             opt.step()
