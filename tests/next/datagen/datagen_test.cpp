@@ -79,6 +79,7 @@ TEST_F(Datagen, InterruptedRunLeavesNothing) {
 // Every record is a legal, quiet position of a game played from a random opening, and all
 // the positions of one game (plies rising) carry that game's result.
 TEST_F(Datagen, RecordsAreQuietPositionsWithTheirGamesResults) {
+    constexpr int PLY_CAP = 255;
     const std::string path = dir + "/shard.bin";
     ASSERT_EQ(generate(path, "--seed 3 --games 8 --nodes 256 --threads 2 --random-plies 8 --format shards --quiet"), 0)
         << log();
@@ -91,7 +92,9 @@ TEST_F(Datagen, RecordsAreQuietPositionsWithTheirGamesResults) {
     uint8_t gameResult = 0;
     int results[3] = {0, 0, 0};
     for (const Record& r : records) {
-        if (r.ply <= previousPly) previousPly = -1;
+        // The ply field stops at its cap, so a long game's last records all read the cap.
+        const bool pastCap = r.ply == PLY_CAP && previousPly == PLY_CAP;
+        if (r.ply <= previousPly && !pastCap) previousPly = -1;
         if (previousPly < 0) {
             ++games;
             gameResult = r.result;

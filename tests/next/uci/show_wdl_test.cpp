@@ -44,13 +44,13 @@ TEST(NextShowWdl, InfoLinesCarryWdlAfterTheScoreOnlyWhenAskedFor) {
         }
     }
 
-    // A mate in one is a certain win; a queen and a rook down, next to a certain loss.
+    // A mate in one is a certain win; a queen and both rooks down, next to a certain loss.
     engine.send("setoption name MultiPV value 1");
     const std::vector<std::string> mating =
         scoreLines(engine.search("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go depth 4"));
     ASSERT_FALSE(mating.empty());
     EXPECT_NE(mating.back().find(" score mate 1 wdl 1000 0 0 "), std::string::npos) << mating.back();
-    const std::vector<std::string> lost = scoreLines(engine.search("position fen 3qk3/3r4/8/8/8/8/8/4K3 w - - 0 1", "go depth 4"));
+    const std::vector<std::string> lost = scoreLines(engine.search("position fen 3qk3/3r4/3r4/8/8/8/8/4K3 w - - 0 1", "go depth 4"));
     ASSERT_FALSE(lost.empty());
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lost.back(), m, withWdl)) << lost.back();
