@@ -48,6 +48,14 @@
     X(QsFutilityMargin, 200, 50, 400)                                                                  \
     /* checks are extended up to this many times the root depth in plies */                            \
     X(CheckExtensionPlies, 2, 1, 4)                                                                    \
+    /* singular extensions: from minDepth, with a table entry at least depth - ttDepthMargin deep, */ \
+    /* the table move is extended when the others fail below its score - marginPerDepth * depth; */   \
+    /* twice (at most doubleMax times in a line) when they fail doubleMargin further below       */   \
+    X(SeMinDepth, 8, 5, 12)                                                                            \
+    X(SeTtDepthMargin, 3, 1, 6)                                                                        \
+    X(SeMarginPerDepth, 2, 1, 6)                                                                       \
+    X(SeDoubleMargin, 20, 0, 60)                                                                       \
+    X(SeDoubleMax, 6, 0, 12)                                                                           \
     /* history: bonus scale * depth^2, at most bonusMax; entries stay within historyMax */             \
     X(HistoryBonusScale, 32, 8, 96)                                                                    \
     X(HistoryBonusMax, 2400, 600, 6000)                                                                \

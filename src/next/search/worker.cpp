@@ -137,6 +137,8 @@ void Worker::prepare(const Board& root, const std::vector<uint64_t>& gameKeys, c
         f.killers[0] = f.killers[1] = EMPTY_MOVE;
         f.move = EMPTY_MOVE;
         f.movedPiece = EMPTY;
+        f.excluded = EMPTY_MOVE;
+        f.doubleExtensions = 0;
     }
     nullBarrier[0] = 0;
 }
@@ -339,8 +341,14 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     beta = std::min(beta, MATE_SCORE - ply - 1);
     if (alpha >= beta) return alpha;
 
+    // A singular search leaves out the table move and must not be cut by the entry of the very
+    // search it checks, nor overwrite it.
+    const Move excluded = stack[ply].excluded;
+    const bool excluding = !isNullMove(excluded);
+    stack[ply].doubleExtensions = stack[ply - 1].doubleExtensions;
+
     TTHit hit;
-    const bool ttHit = state.table->probe(board.key, hit);
+    const bool ttHit = !excluding && state.table->probe(board.key, hit);
     const uint16_t ttMove = ttHit ? hit.move : 0;
     const int32_t ttScore = ttHit ? scoreFromTable(hit.score, ply) : NO_EVAL;
     if (!pvNode && ttHit && hit.depth >= depth && boundAllows(hit.bound, ttScore, alpha, beta)) {
@@ -349,7 +357,10 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
 
     int32_t staticEval = NO_EVAL;
     int32_t eval = NO_EVAL;
-    if (!inCheck) {
+    if (excluding) {
+        staticEval = stack[ply].staticEval;  // the node's own, set by the search that excludes
+        eval = staticEval;
+    } else if (!inCheck) {
         staticEval = ttHit && hit.eval != NO_EVAL ? hit.eval : staticEvaluation(ply);
         eval = staticEval;
         if (ttHit && ((hit.bound == BOUND_LOWER && ttScore > eval) || (hit.bound == BOUND_UPPER && ttScore < eval) ||
@@ -362,7 +373,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
                            staticEval > stack[ply - 2].staticEval;
     stack[ply + 2].killers[0] = stack[ply + 2].killers[1] = EMPTY_MOVE;
 
-    if (!pvNode && !inCheck) {
+    if (!pvNode && !inCheck && !excluding) {
         // Reverse futility: far enough above beta that a shallow search will not fall back.
         if (depth <= param::RfpDepth && eval - param::RfpMargin * (depth - (improving ? 1 : 0)) >= beta &&
             eval < MATE_BOUND) {
@@ -391,7 +402,35 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     }
 
     // Without a table move here, a shallower search costs less than a badly ordered deep one.
-    if (depth >= param::IirMinDepth && ttMove == 0 && (pvNode || cutNode)) --depth;
+    if (depth >= param::IirMinDepth && ttMove == 0 && (pvNode || cutNode) && !excluding) --depth;
+
+    // Singular extension: when every other move fails well below the table move's score, the
+    // table move alone holds the node and is searched a ply deeper (two when the others fall far
+    // short). When even without it the node holds beta, several moves refute the line and the
+    // node is cut here; when only the table move's own score reached beta, it is searched a ply
+    // shallower.
+    int32_t singularExtension = 0;
+    Move tableMove;
+    if (!excluding && depth >= param::SeMinDepth && ttMove != 0 && ply < 2 * rootDepth &&
+        hit.depth >= depth - param::SeTtDepthMargin && (hit.bound == BOUND_LOWER || hit.bound == BOUND_EXACT) &&
+        !isMateScore(ttScore) && decodeTableMove(board, ttMove, tableMove)) {
+        const int32_t singularBeta = ttScore - param::SeMarginPerDepth * depth;
+        stack[ply].excluded = tableMove;
+        const int32_t score = search(singularBeta - 1, singularBeta, (depth - 1) / 2, ply, cutNode);
+        stack[ply].excluded = EMPTY_MOVE;
+        if (stopped) return 0;
+        if (score < singularBeta) {
+            singularExtension = 1;
+            if (!pvNode && score < singularBeta - param::SeDoubleMargin &&
+                stack[ply - 1].doubleExtensions < param::SeDoubleMax) {
+                singularExtension = 2;
+            }
+        } else if (singularBeta >= beta) {
+            return singularBeta;
+        } else if (ttScore >= beta) {
+            singularExtension = -1;
+        }
+    }
 
     const Move counter = stack[ply - 1].movedPiece != EMPTY
                              ? history.counter[stack[ply - 1].movedPiece][stack[ply - 1].move.to]
@@ -412,6 +451,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
     PickedMove picked;
     while (picker.next(picked)) {
         const Move& move = picked.move;
+        if (excluding && move.sameMove(excluded)) continue;
         const bool capture = isCapture(board, move);
         const bool quiet = !capture && !isPromotion(move);
 
@@ -442,7 +482,11 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
         if (!makeMove(move, backup, ply)) continue;
         ++moveCount;
         const bool givesCheck = checks;
-        const int32_t newDepth = depth - 1 + checkExtension(givesCheck, ply);
+        const int32_t extension = picked.category == MoveCategory::TABLE && singularExtension != 0
+                                      ? singularExtension
+                                      : checkExtension(givesCheck, ply);
+        stack[ply].doubleExtensions = stack[ply - 1].doubleExtensions + (extension >= 2 ? 1 : 0);
+        const int32_t newDepth = depth - 1 + extension;
         int32_t score;
         if (moveCount == 1) {
             score = -search(-beta, -alpha, newDepth, ply + 1, !pvNode && !cutNode);
@@ -489,8 +533,10 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
         if (quiet && quietCount < MAX_QUIETS_TRIED) quietsTried[quietCount++] = move;
     }
 
-    if (moveCount == 0) return inCheck ? -MATE_SCORE + ply : 0;
+    // Left without the excluded move, a node with no other has nothing to hold beyond it.
+    if (moveCount == 0) return excluding ? alpha : (inCheck ? -MATE_SCORE + ply : 0);
 
+    if (excluding) return bestScore;
     const Bound bound = bestScore >= beta ? BOUND_LOWER : (bestScore > originalAlpha ? BOUND_EXACT : BOUND_UPPER);
     state.table->store(board.key, encodeTableMove(bestMove), scoreToTable(bestScore, ply), staticEval, depth, bound);
     return bestScore;

@@ -52,6 +52,8 @@ private:
         Move killers[2];
         Move move;        // the move made from this node into the next (null for a null move)
         Piece movedPiece; // its piece, EMPTY for none
+        Move excluded;    // the move a singular search at this node leaves out, EMPTY_MOVE for none
+        int32_t doubleExtensions;  // double extensions on the line up to and with `move`
     };
 
     int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, bool cutNode);
