@@ -41,10 +41,7 @@ PositionVerdict PositionSearcher::search(const Board& board, const std::vector<u
     verdict.depth = result.depth;
     verdict.nodes = result.nodes;
     verdict.line = result.pv;
-    if (isMateScore(result.score)) {
-        const int32_t plies = MATE_SCORE - (result.score > 0 ? result.score : -result.score);
-        verdict.mateMoves = result.score > 0 ? (plies + 1) / 2 : -((plies + 1) / 2);
-    }
+    if (isMateScore(result.score)) verdict.mateMoves = mateMoves(result.score);
     return verdict;
 }
 

@@ -40,4 +40,10 @@ inline bool isMateScore(int32_t score) {
     return score >= MATE_BOUND || score <= -MATE_BOUND;
 }
 
+// Moves to the mate a mate score means: positive when the side to move mates, negative when it
+// is mated (a mated score is always an even number of plies away, so both halves agree).
+inline int32_t mateMoves(int32_t score) {
+    return score > 0 ? (MATE_SCORE - score + 1) / 2 : -((MATE_SCORE + score + 1) / 2);
+}
+
 }  // namespace next

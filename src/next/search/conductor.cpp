@@ -72,7 +72,7 @@ bool Conductor::iterationEnds(const Worker& worker, int32_t depth, size_t lines,
     const std::vector<RootMove>& rootMoves = worker.rootMoves;
     const int32_t bestScore = rootMoves[0].score;
     if (state.limits.softNodes > 0 && state.totalNodes() >= state.limits.softNodes) return true;
-    if (state.limits.mate > 0 && bestScore >= MATE_BOUND && (MATE_SCORE - bestScore + 1) / 2 <= state.limits.mate) {
+    if (state.limits.mate > 0 && bestScore >= MATE_BOUND && mateMoves(bestScore) <= state.limits.mate) {
         return true;
     }
     const bool bestMoveChanged = !rootMoves[0].move.sameMove(previousBest);

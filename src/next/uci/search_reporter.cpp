@@ -8,8 +8,7 @@
 namespace next {
 
 std::string scoreText(int32_t score) {
-    if (score >= MATE_BOUND) return "mate " + std::to_string((MATE_SCORE - score + 1) / 2);
-    if (score <= -MATE_BOUND) return "mate " + std::to_string(-(MATE_SCORE + score) / 2);
+    if (isMateScore(score)) return "mate " + std::to_string(mateMoves(score));
     return "cp " + std::to_string(score);
 }
 
