@@ -15,6 +15,9 @@ import kernels as kernels_module  # noqa: E402
 import nnue  # noqa: E402
 import train  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../tools/next/wdl"))
+import fit_wdl  # noqa: E402
+
 LOADER = os.environ.get("NNUE_LOADER", "")
 DATAGEN = os.environ.get("NNUE_DATAGEN", "")
 HAVE = bool(LOADER and os.path.isfile(LOADER) and DATAGEN and os.path.isfile(DATAGEN))
@@ -248,6 +251,45 @@ class FitK(unittest.TestCase):
                 k, err, used = train.fit_k(loader, n)
             self.assertEqual(used, n)
             self.assertLess(abs(k - 180.0), 18.0, k)
+
+
+@unittest.skipUnless(HAVE, "NNUE_LOADER and NNUE_DATAGEN name the loader and the generator")
+class FitWdl(unittest.TestCase):
+    def test_the_model_the_results_were_drawn_from_is_found_through_either_reader(self):
+        with tempfile.TemporaryDirectory() as d:
+            rng = np.random.default_rng(5)
+            n = 30000
+            recs = np.repeat(nnue.record_from_fen(FENS[2]).reshape(1), n)
+            material = int(fit_wdl.material(np.frombuffer(recs[:1].tobytes(), dtype=fit_wdl.RECORD))[0])
+            centre, spread = 120.0, 70.0
+            scores = rng.integers(-600, 600, n)
+            u = rng.random(n)
+            win = 1 / (1 + np.exp(-(scores - centre) / spread))
+            loss = 1 / (1 + np.exp(-(-scores - centre) / spread))
+            # The records' results are White's; FENS[2] has White to move.
+            recs["score"] = scores
+            recs["result"] = np.where(u < win, 2, np.where(u < win + loss, 0, 1))
+            recs["ply"] = 30
+            path = os.path.join(d, "wdl.bin")
+            nnue.write_shard(path, recs)
+            found = {}
+            for loader in (LOADER, "none"):
+                a, b, _ = fit_wdl.main([path, "--loader", loader])
+                found[loader] = fit_wdl.centre_and_spread(a, b, material)
+            for a, b in found.values():
+                self.assertLess(abs(a - centre), 10.0, (a, b))
+                self.assertLess(abs(b - spread), 8.0, (a, b))
+            np.testing.assert_allclose(found[LOADER], found["none"], rtol=1e-4)
+
+    def test_game_files_need_the_loader(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "games-1.twg")
+            subprocess.run([DATAGEN, "--seed", "4", "--games", "30", "--nodes", "256", "--quiet", "--out", path],
+                           check=True, timeout=300)
+            a, b, nll = fit_wdl.main([d, "--loader", LOADER])
+            self.assertTrue(np.all(np.isfinite(a)) and np.all(np.isfinite(b)) and 0 < nll < 1.2, (a, b, nll))
+            with self.assertRaises(SystemExit):
+                fit_wdl.main([path, "--loader", "none"])
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Fits tarnwick-next's win/draw/loss model to self-play shards (tools/next/data/shard.h).
+"""Fits tarnwick-next's win/draw/loss model to self-play data: game files (next_datagen's
+default, tools/next/data/game_format.h) and old shards (tools/next/data/shard.h).
 
 The model (src/next/eval/wdl.cpp): with the score s in centipawns from the side to move's view
 and the material m on the board (pawn 1, knight and bishop 3, rook 5, queen 9, both sides,
@@ -13,8 +14,13 @@ where a (the score at which a win becomes as likely as not) and b (the spread) a
 polynomials in x. The fit maximises the likelihood of the games' results over the positions,
 and prints the coefficients as the C++ block of wdl.cpp (--write replaces that block).
 
-    /usr/bin/python3 tools/next/wdl/fit_wdl.py SHARD_OR_DIR [...] [--max-positions N]
-        [--seed S] [--write src/next/eval/wdl.cpp]
+    /usr/bin/python3 tools/next/wdl/fit_wdl.py FILE_OR_DIR [...] [--max-positions N]
+        [--seed S] [--write src/next/eval/wdl.cpp] [--loader PATH|none] [--keep-checks] [--keep-noisy]
+
+Game files are read by the trainer's C++ loader (libnext_loader.so), which replays them into
+positions; like the shards, which hold quiet positions only, it leaves out positions with the side
+to move in check and those whose move was a capture or promotion unless told to keep them.
+Without the loader (--loader none, or none built) shards alone are read, here in Python.
 """
 import argparse
 import glob
@@ -24,6 +30,9 @@ import sys
 
 import numpy as np
 import torch
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "trainer"))
+import batches  # noqa: E402
 
 HEADER = b"TWNKDATA" + (1).to_bytes(4, "little") + (32).to_bytes(4, "little")
 RECORD = np.dtype([
@@ -37,11 +46,11 @@ MATERIAL_MIN = 10
 SCORE_CLAMP = 4000  # beyond this a result is as good as certain; keeps the fit on the middle
 
 
-def shard_paths(arguments):
+def data_paths(arguments):
     paths = []
     for item in arguments:
         if os.path.isdir(item):
-            paths.extend(sorted(glob.glob(os.path.join(item, "*.bin"))))
+            paths.extend(sorted(glob.glob(os.path.join(item, "*.bin")) + glob.glob(os.path.join(item, "*.twg"))))
         else:
             paths.append(item)
     return paths
@@ -72,27 +81,31 @@ def material(records):
     return values.sum(axis=1)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("data", nargs="+", help="shards, or folders of *.bin shards")
-    parser.add_argument("--max-positions", type=int, default=4_000_000,
-                        help="a uniform sample of at most this many positions (default 4000000)")
-    parser.add_argument("--seed", type=int, default=1, help="seed of the sample (default 1)")
-    parser.add_argument("--write", help="wdl.cpp whose fitted block is replaced")
-    args = parser.parse_args()
+def read_with_loader(paths, library, keep_checks, keep_noisy):
+    """Every position the loader hands out of the files, as shard records."""
+    parts = []
+    with batches.Loader(paths, library=library, threads=2, batch=65536, shuffle_files=False,
+                        skip_in_check=not keep_checks, skip_noisy=not keep_noisy, min_ply=0, score_limit=0,
+                        records=True) as loader:
+        for b in loader.passes():
+            parts.append(np.frombuffer(b.records.copy().tobytes(), dtype=RECORD))
+        stats = loader.last_stats
+    if stats["filesRefused"]:
+        print(f"fit_wdl: {stats['filesRefused']} damaged files skipped", file=sys.stderr)
+    return np.concatenate(parts) if parts else np.zeros(0, dtype=RECORD)
 
-    paths = shard_paths(args.data)
-    if not paths:
-        sys.exit("fit_wdl: no shards")
-    parts = [read_shard(p) for p in paths]
-    records = np.concatenate(parts)
-    total = len(records)
-    rng = np.random.default_rng(args.seed)
-    if total > args.max_positions:
-        records = records[np.sort(rng.choice(total, args.max_positions, replace=False))]
-    if len(records) < 1000:
-        sys.exit(f"fit_wdl: only {len(records)} positions")
 
+def read_records(paths, library, keep_checks=False, keep_noisy=False):
+    if library is not None:
+        return read_with_loader(paths, library, keep_checks, keep_noisy)
+    games = [p for p in paths if not p.endswith(".bin")]
+    if games:
+        sys.exit(f"fit_wdl: {games[0]}: game files need the loader (build build/x64's next_loader)")
+    return np.concatenate([read_shard(p) for p in paths])
+
+
+def fit(records):
+    """The model's coefficients (a, b) and mean negative log-likelihood on the records."""
     score = np.clip(records["score"].astype(np.float64), -SCORE_CLAMP, SCORE_CLAMP)
     # The result from the side to move's view: 0 loss, 1 draw, 2 win.
     outcome = np.where(records["stm"] == 0, records["result"], 2 - records["result"]).astype(np.int64)
@@ -125,26 +138,55 @@ def main():
 
     for _ in range(4):
         optimizer.step(closure)
-    nll = float(loss_of())
+    return coeff_a.detach().numpy(), coeff_b.detach().numpy(), float(loss_of()), np.bincount(outcome, minlength=3)
 
-    # b as the C++ module computes it: the fitted cubic itself, so report it on the grid.
-    a_values = coeff_a.detach().numpy()
-    b_values = coeff_b.detach().numpy()
-    grid = np.linspace(MATERIAL_MIN / MATERIAL_MAX, 1, 9)
-    b_on_grid = np.log1p(np.exp(np.polyval(b_values[::-1], grid) - 1)) + 1
-    counts = np.bincount(outcome, minlength=3)
-    print(f"fit_wdl: {len(records)} of {total} positions from {len(paths)} shards; "
+
+def centre_and_spread(a_values, b_values, material_count):
+    """a and b at this much material, as the C++ module computes them."""
+    x = np.clip(material_count, MATERIAL_MIN, MATERIAL_MAX) / MATERIAL_MAX
+    return np.polyval(a_values[::-1], x), np.log1p(np.exp(np.polyval(b_values[::-1], x) - 1)) + 1
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("data", nargs="+", help="game files, shards, or folders of them")
+    parser.add_argument("--max-positions", type=int, default=4_000_000,
+                        help="a uniform sample of at most this many positions (default 4000000)")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the sample (default 1)")
+    parser.add_argument("--write", help="wdl.cpp whose fitted block is replaced")
+    parser.add_argument("--loader", help="libnext_loader.so (default: $NEXT_LOADER or build/x64's); none: shards alone")
+    parser.add_argument("--keep-checks", action="store_true", help="keep positions with the side to move in check")
+    parser.add_argument("--keep-noisy", action="store_true", help="keep positions whose move was a capture or promotion")
+    args = parser.parse_args(argv)
+
+    paths = data_paths(args.data)
+    if not paths:
+        sys.exit("fit_wdl: no data files")
+    library = None if args.loader == "none" else batches.find_library(args.loader)
+    if args.loader not in (None, "none") and library is None:
+        sys.exit(f"fit_wdl: no loader at {args.loader}")
+    records = read_records(paths, library, args.keep_checks, args.keep_noisy)
+    total = len(records)
+    rng = np.random.default_rng(args.seed)
+    if total > args.max_positions:
+        records = records[np.sort(rng.choice(total, args.max_positions, replace=False))]
+    if len(records) < 1000:
+        sys.exit(f"fit_wdl: only {len(records)} positions")
+
+    a_values, b_values, nll, counts = fit(records)
+
+    print(f"fit_wdl: {len(records)} of {total} positions from {len(paths)} files; "
           f"losses {counts[0]}, draws {counts[1]}, wins {counts[2]} (side to move); "
           f"mean negative log-likelihood {nll:.5f}", file=sys.stderr)
-    for g, bg in zip(grid, b_on_grid):
-        print(f"fit_wdl: material {g * MATERIAL_MAX:5.1f}: a {np.polyval(a_values[::-1], g):7.1f} b {bg:6.1f}",
-              file=sys.stderr)
+    for m in np.linspace(MATERIAL_MIN, MATERIAL_MAX, 9):
+        a, b = centre_and_spread(a_values, b_values, m)
+        print(f"fit_wdl: material {m:5.1f}: a {a:7.1f} b {b:6.1f}", file=sys.stderr)
 
     def cpp(values):
         return ", ".join(f"{v:.6g}" for v in values)
 
     block = (f"// BEGIN FITTED (tools/next/wdl/fit_wdl.py: {len(records)} of {total} positions, "
-             f"{len(paths)} shards, sample seed {args.seed}; mean negative log-likelihood {nll:.5f})\n"
+             f"{len(paths)} files, sample seed {args.seed}; mean negative log-likelihood {nll:.5f})\n"
              f"constexpr double CENTRE[4] = {{{cpp(a_values)}}};\n"
              f"constexpr double SPREAD[4] = {{{cpp(b_values)}}};\n"
              f"// END FITTED")
@@ -158,6 +200,7 @@ def main():
         with open(args.write, "w") as f:
             f.write(pattern.sub(lambda _: block, source, count=1))
         print(f"fit_wdl: wrote {args.write}", file=sys.stderr)
+    return a_values, b_values, nll
 
 
 if __name__ == "__main__":
