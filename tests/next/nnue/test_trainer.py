@@ -1,5 +1,6 @@
 """The trainer against the engine: a tiny net trained on a tiny shard this test writes must
 evaluate every position exactly as the engine's integer code does, on the same features."""
+import argparse
 import os
 import subprocess
 import sys
@@ -110,6 +111,28 @@ class TrainerMatchesEngine(unittest.TestCase):
         want = np.clip(y, -nnue.EVAL_LIMIT, nnue.EVAL_LIMIT)
         # Rounding each weight to its integer unit moves the score by a few per cent at most.
         self.assertTrue(np.all(np.abs(got - want) <= 10 + 0.03 * np.abs(want)), (got, want))
+
+    def test_a_plain_net_starts_a_bucketed_one_that_evaluates_alike(self):
+        # Kings on files a-d: the bucketed net's features are the plain ones shifted into a
+        # bucket; the same men mirrored by file (kings on e-h) are read mirrored, so they get
+        # the first position's evaluation too. Both starts, float checkpoint and quantised net.
+        fens = ["2kr4/ppp5/8/8/8/8/PPP5/1K1R4 w - - 0 1", "4rk2/5ppp/8/8/8/8/5PPP/4R1K1 w - - 0 1",
+                "1k6/pp3q2/8/8/8/8/2PPP3/2K4Q b - - 0 1", "6k1/2q3pp/8/8/8/8/3PPP2/Q4K2 b - - 0 1"]
+        recs = np.array([nnue.record_from_fen(f) for f in fens], dtype=nnue.RECORD_DTYPE)
+        plain = nnue.forward_quantised(self.qnet, recs)
+        checkpoint = os.path.join(self.dir.name, "plain.pt")
+        train.save(self.float_net, os.path.join(self.dir.name, "plain"), argparse.Namespace(), 0)
+        os.replace(os.path.join(self.dir.name, "plain.pt"), checkpoint)
+        for buckets in (4, 8):
+            for start in (self.net_path, checkpoint):
+                with self.subTest(king_buckets=buckets, start=os.path.basename(start)):
+                    net = train.Net(HIDDEN, buckets)
+                    self.assertIn("tiled", train.init_net(net, start))
+                    got = nnue.forward_quantised(net.quantised(), recs)
+                    for a, b in ((0, 0), (1, 0), (2, 2), (3, 2)):
+                        self.assertEqual(got[a], plain[b], fens[a])
+        with self.assertRaises(SystemExit):  # the other way round there is nothing to tile
+            train.init_net(train.Net(HIDDEN, 0), self.nets[4][0])
 
     @unittest.skipUnless(PROBE, "NNUE_PROBE names the engine's probe")
     def test_engine_refuses_damaged_and_foreign_files(self):

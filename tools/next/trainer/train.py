@@ -270,24 +270,43 @@ def fit_k(data, limit):
     return k, error(k), len(s)
 
 
+def tile_plain_rows(weight, king_buckets):
+    """A plain net's first-layer rows [768, H] repeated for every king bucket: the bucketed net
+    then evaluates as the plain one does (exactly with the king on files a-d, and as the plain
+    net sees the mirrored board with it on e-h), a start that little data can refine."""
+    return weight.repeat(king_buckets, 1)
+
+
 def init_net(net, path):
-    """Starts from a float checkpoint (.pt) or, failing that, a quantised net."""
+    """Starts from a float checkpoint (.pt) or, failing that, a quantised net; a plain net's
+    weights also start a net with king buckets of the same width (tile_plain_rows)."""
     try:
         state = torch.load(path, map_location="cpu")
     except Exception:
         state = None
+
+    def tiled(hidden, king_buckets):
+        if hidden != net.hidden or (king_buckets != net.king_buckets and king_buckets != 0):
+            sys.exit(f"{path}: hidden {hidden}, king buckets {king_buckets}; this run has {net.hidden}, {net.king_buckets}")
+        return king_buckets != net.king_buckets
+
     if isinstance(state, dict) and "state" in state:
-        if (state.get("hidden"), state.get("king_buckets", 0)) != (net.hidden, net.king_buckets):
-            sys.exit(f"{path}: hidden {state.get('hidden')}, king buckets {state.get('king_buckets', 0)}; "
-                     f"this run has {net.hidden}, {net.king_buckets}")
-        net.load_state_dict(state["state"])
+        weights = dict(state["state"])
+        if tiled(state.get("hidden"), state.get("king_buckets", 0)):
+            weights["ft.weight"] = tile_plain_rows(weights["ft.weight"], net.king_buckets)
+            net.load_state_dict(weights)
+            return f"plain checkpoint, tiled over {net.king_buckets} king buckets"
+        net.load_state_dict(weights)
         return "checkpoint"
     try:
         q = nnue.QuantisedNet.read(path)
     except (OSError, ValueError) as e:
         sys.exit(f"{path}: neither a checkpoint nor a net file ({e})")
-    if (q.hidden, q.king_buckets) != (net.hidden, net.king_buckets):
-        sys.exit(f"{path}: hidden {q.hidden}, king buckets {q.king_buckets}; this run has {net.hidden}, {net.king_buckets}")
+    if tiled(q.hidden, q.king_buckets):
+        q = nnue.QuantisedNet(q.hidden, q.ft_bias, np.tile(q.ft_weight, (net.king_buckets, 1)), q.out_weight,
+                              q.out_bias, king_buckets=net.king_buckets)
+        net.load_quantised(q)
+        return f"plain quantised net, tiled over {net.king_buckets} king buckets"
     net.load_quantised(q)
     return "quantised net"
 
