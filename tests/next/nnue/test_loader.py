@@ -232,21 +232,26 @@ class LoaderMatchesTheTrainer(unittest.TestCase):
                                      "--init", out + ".e2.pt", "--steps", "1"])
 
 
+def drawn_shard(directory, n, seed, score_range, result_of):
+    """A shard of n copies of FENS[2] (White to move) with scores drawn in +-score_range and each
+    result (White's: 0, 1, 2) drawn by result_of(scores, uniforms); its path and records."""
+    rng = np.random.default_rng(seed)
+    recs = np.repeat(nnue.record_from_fen(FENS[2]).reshape(1), n)
+    scores = rng.integers(-score_range, score_range, n)
+    recs["score"] = scores
+    recs["result"] = result_of(scores, rng.random(n))
+    recs["ply"] = 30
+    path = os.path.join(directory, "drawn.bin")
+    nnue.write_shard(path, recs)
+    return path, recs
+
+
 @unittest.skipUnless(HAVE, "NNUE_LOADER names the loader")
 class FitK(unittest.TestCase):
     def test_fit_finds_the_scale_the_results_were_drawn_with(self):
         with tempfile.TemporaryDirectory() as d:
-            rng = np.random.default_rng(11)
             n = 40000
-            base = nnue.record_from_fen(FENS[2])
-            recs = np.repeat(base.reshape(1), n)
-            scores = rng.integers(-800, 800, n)
-            win = rng.random(n) < 1.0 / (1.0 + np.exp(-scores / 180.0))
-            recs["score"] = scores
-            recs["result"] = np.where(win, 2, 0)
-            recs["ply"] = 30
-            path = os.path.join(d, "k.bin")
-            nnue.write_shard(path, recs)
+            path, _ = drawn_shard(d, n, 11, 800, lambda s, u: np.where(u < 1.0 / (1.0 + np.exp(-s / 180.0)), 2, 0))
             with batches.Loader([path], library=LOADER, batch=4096) as loader:
                 k, err, used = train.fit_k(loader, n)
             self.assertEqual(used, n)
@@ -257,21 +262,15 @@ class FitK(unittest.TestCase):
 class FitWdl(unittest.TestCase):
     def test_the_model_the_results_were_drawn_from_is_found_through_either_reader(self):
         with tempfile.TemporaryDirectory() as d:
-            rng = np.random.default_rng(5)
-            n = 30000
-            recs = np.repeat(nnue.record_from_fen(FENS[2]).reshape(1), n)
-            material = int(fit_wdl.material(np.frombuffer(recs[:1].tobytes(), dtype=fit_wdl.RECORD))[0])
             centre, spread = 120.0, 70.0
-            scores = rng.integers(-600, 600, n)
-            u = rng.random(n)
-            win = 1 / (1 + np.exp(-(scores - centre) / spread))
-            loss = 1 / (1 + np.exp(-(-scores - centre) / spread))
-            # The records' results are White's; FENS[2] has White to move.
-            recs["score"] = scores
-            recs["result"] = np.where(u < win, 2, np.where(u < win + loss, 0, 1))
-            recs["ply"] = 30
-            path = os.path.join(d, "wdl.bin")
-            nnue.write_shard(path, recs)
+
+            def model(s, u):
+                win = 1 / (1 + np.exp(-(s - centre) / spread))
+                loss = 1 / (1 + np.exp(-(-s - centre) / spread))
+                return np.where(u < win, 2, np.where(u < win + loss, 0, 1))
+
+            path, recs = drawn_shard(d, 30000, 5, 600, model)
+            material = int(fit_wdl.material(np.frombuffer(recs[:1].tobytes(), dtype=fit_wdl.RECORD))[0])
             found = {}
             for loader in (LOADER, "none"):
                 a, b, _ = fit_wdl.main([path, "--loader", loader])
