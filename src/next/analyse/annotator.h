@@ -23,9 +23,9 @@ namespace next::analyse {
 
 struct AnnotateSettings {
     // Drops of the expected score (0 to 1) from which a move is marked.
-    double inaccuracy = 0.05;
-    double mistake = 0.10;
-    double blunder = 0.20;
+    double inaccuracy = 0.10;
+    double mistake = 0.20;
+    double blunder = 0.30;
     bool keepAnnotations = true;  // the input's comments, variations and NAGs
     bool showDepth = false;       // [%eval 0.17,18]
     bool betterLines = true;

@@ -15,9 +15,9 @@ namespace {
 // grows as a logistic of (score - a) / b(x) (b: the spread); a loss is the same seen from the
 // other side, and a draw is what remains. a and b are cubics in x, b passed through a softplus
 // that keeps it above 1 cp.
-// BEGIN FITTED (tools/next/wdl/fit_wdl.py: 4000000 of 20475447 positions, 273 shards, sample seed 1; mean negative log-likelihood 0.69814)
-constexpr double CENTRE[4] = {424.829, -1563.87, 2198.6, -999.058};
-constexpr double SPREAD[4] = {149.674, -117.117, 306.638, -22.7328};
+// BEGIN FITTED (tools/next/wdl/fit_wdl.py: 8000000 of 11788115 positions, 243 files, sample seed 1; mean negative log-likelihood 0.56576)
+constexpr double CENTRE[4] = {343.149, -1067.53, 1555.84, -765.133};
+constexpr double SPREAD[4] = {84.2012, -199.767, 466.903, -271.936};
 // END FITTED
 
 constexpr int32_t MATERIAL_MIN = 10;
