@@ -375,8 +375,9 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
 
     if (!pvNode && !inCheck && !excluding) {
         // Reverse futility: far enough above beta that a shallow search will not fall back.
+        // Not against a mate: no evaluation shows that a mate found elsewhere fails here.
         if (depth <= param::RfpDepth && eval - param::RfpMargin * (depth - (improving ? 1 : 0)) >= beta &&
-            eval < MATE_BOUND) {
+            eval < MATE_BOUND && beta > -MATE_BOUND) {
             return eval;
         }
 
