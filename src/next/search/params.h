@@ -39,6 +39,9 @@
     X(FutilityDepth, 8, 3, 12)                                                                         \
     X(FutilityBase, 100, 20, 250)                                                                      \
     X(FutilityPerDepth, 100, 30, 200)                                                                  \
+    /* history pruning: a late quiet move with history below -margin * depth at a shallow node */  \
+    X(HistoryPruneDepth, 4, 1, 8)                                                                      \
+    X(HistoryPruneMargin, 2000, 500, 8000)                                                             \
     /* exchange pruning: quiet moves losing more than margin * depth^2, others margin * depth */       \
     X(SeeQuietDepth, 7, 3, 12)                                                                         \
     X(SeeQuietMargin, 25, 5, 80)                                                                       \

@@ -466,6 +466,11 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
             }
             if (quiet && !checks) {
                 if (skipQuiets) continue;
+                // History: a quiet move that has failed again and again here is not worth a look.
+                if (picked.category == MoveCategory::QUIET && depth <= param::HistoryPruneDepth &&
+                    picked.history < -param::HistoryPruneMargin * depth) {
+                    continue;
+                }
                 // Futility: a quiet move far below alpha at low depth will not reach it.
                 if (!inCheck && lmrDepth <= param::FutilityDepth &&
                     staticEval + param::FutilityBase + param::FutilityPerDepth * lmrDepth <= alpha) {
