@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -72,7 +73,19 @@ int32_t processorCount() {
     return hardware > 0 ? static_cast<int32_t>(hardware) : 1;
 }
 
+namespace {
+
+// A threshold as the help shows it, two decimals: the default comes from AnnotateSettings alone.
+std::string threshold(double value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%.2f", value);
+    return text;
+}
+
+}  // namespace
+
 std::string usageText() {
+    const AnnotateSettings defaults;
     return "usage: tarnwick-next analyse [options] [GAMES.pgn | -]\n"
            "Reads the games of a PGN file (or standard input), searches every position of each,\n"
            "and writes the games back with evaluations, marked mistakes and better lines.\n"
@@ -85,9 +98,9 @@ std::string usageText() {
            "  --threads N           search threads per game (default 1)\n"
            "  --jobs N              games analysed at once (default: processors / threads)\n"
            "  --hash MB             transposition table per game in megabytes (default 16)\n"
-           "  --inaccuracy X        expected-score drop marked ?! (default 0.10)\n"
-           "  --mistake X           expected-score drop marked ? (default 0.20)\n"
-           "  --blunder X           expected-score drop marked ?? (default 0.30)\n"
+           "  --inaccuracy X        expected-score drop marked ?! (default " + threshold(defaults.inaccuracy) + ")\n"
+           "  --mistake X           expected-score drop marked ? (default " + threshold(defaults.mistake) + ")\n"
+           "  --blunder X           expected-score drop marked ?? (default " + threshold(defaults.blunder) + ")\n"
            "  --line-plies N        plies of a better line (default 8)\n"
            "  --no-lines            no better lines after marked moves\n"
            "  --show-depth          write the depth in the evaluation: [%eval 0.17,18]\n"
