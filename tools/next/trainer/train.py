@@ -331,7 +331,7 @@ def main(argv=None):
     ap.add_argument("--out", required=True, help="net file to write")
     ap.add_argument("--hidden", type=int, default=128)
     ap.add_argument("--king-buckets", type=int, default=0, choices=[0, 4, 8],
-                    help="inputs per king square bucket, board mirrored to the king's half (the engine reads 0 only)")
+                    help="inputs per king square bucket, board mirrored to the king's half (the engine reads 0, 4 and 8)")
     ap.add_argument("--epochs", type=int, default=8, help="passes over the training positions")
     ap.add_argument("--batch", type=int, default=16384)
     ap.add_argument("--lr", type=float, default=1e-3)
