@@ -29,10 +29,38 @@ bool givesCheck(const Board& board, const Move& move) {
         rooks = (rooks & ~squareToBitboard[c.rookFrom]) | squareToBitboard[c.rookTo];
         return (board.getRookAttacks(king, occupied) & rooks) || (board.getBishopAttacks(king, occupied) & bishops);
     }
-    if (pieceAttacks(placed, side, move.to, occupied) & kingBit) return true;
-    if (placed == ROOK || placed == QUEEN) rooks |= toBit;
-    if (placed == BISHOP || placed == QUEEN) bishops |= toBit;
-    return (board.getRookAttacks(king, occupied) & rooks) || (board.getBishopAttacks(king, occupied) & bishops);
+    // Direct: the placed man attacks the king from its target. A slider is looked at only when
+    // its target shares a line with the king, which most moves' targets do not.
+    switch (placed) {
+        case PAWN:
+            if (pawnCaptures[side][move.to] & kingBit) return true;
+            break;
+        case KNIGHT:
+            if (knightMoves[move.to] & kingBit) return true;
+            break;
+        case BISHOP:
+            if ((diagonalLines[king] & toBit) && (board.getBishopAttacks(move.to, occupied) & kingBit)) return true;
+            break;
+        case ROOK:
+            if ((straightLines[king] & toBit) && (board.getRookAttacks(move.to, occupied) & kingBit)) return true;
+            break;
+        case QUEEN:
+            if ((queenLines[king] & toBit) && (pieceAttacks(QUEEN, side, move.to, occupied) & kingBit)) return true;
+            break;
+        case KING:
+            if (kingMoves[move.to] & kingBit) return true;
+            break;
+        default:
+            break;
+    }
+    // Discovered: a slider behind a square the move emptied (its origin, or the pawn taken en
+    // passant). The king was not in check before the move, so no other line can see it now.
+    const Bitboard emptied = board.occupancy() & ~occupied;
+    if ((emptied & diagonalLines[king]) && (bishops & diagonalLines[king]) &&
+        (board.getBishopAttacks(king, occupied) & bishops)) {
+        return true;
+    }
+    return (emptied & straightLines[king]) && (rooks & straightLines[king]) && (board.getRookAttacks(king, occupied) & rooks);
 }
 
 }  // namespace next

@@ -1,5 +1,5 @@
 // The pieces of tarnwick-next below the protocol: number parsing of the command reader, the
-// static exchange evaluation, the transposition table and the time manager.
+// static exchange evaluation and the check test, the transposition table and the time manager.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "support/go_test_util.h"
+#include "board/legal_moves.h"
+#include "next/board/check.h"
 #include "next/board/see.h"
 #include "next/search/limits.h"
 #include "next/search/move_picker.h"
@@ -78,6 +80,52 @@ TEST(NextSee, ExchangesAreCountedToTheEnd) {
         const std::string text = c.move;
         ASSERT_TRUE(board.findLegalMove(parseSquare(text, 0), parseSquare(text, 2), EMPTY, move)) << c.fen;
         EXPECT_EQ(next::seeAtLeast(board, move, c.threshold), c.expected) << c.fen << " " << c.move;
+    }
+}
+
+// Whether a move checks, worked out before it is made, against making it: every legal move of
+// a walk three plies deep from positions with discovered checks from every slider, en passant
+// across the king's rank and diagonal, checking promotions and under-promotions, and castling
+// whose rook checks.
+TEST(NextCheck, GivesCheckAgreesWithTheMoveMade) {
+    const char* fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1",
+        "8/5k2/8/3pP3/8/1B6/8/4K3 w - d6 0 1",
+        "3k4/1P1P4/8/8/3Q4/8/8/R3K2R w KQ - 0 1",
+        "2r1k3/1P6/8/3N4/4B3/1K2R3/8/8 w - - 0 1",
+        "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",
+        "r3k2r/8/8/8/8/8/8/5K2 b kq - 0 1",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+    };
+    tarnwick_test::initBoardKeys();
+    struct Walk {
+        int checks = 0;
+        int moves = 0;
+        void run(Board& board, int depth) {
+            const LegalMoves legal(board);
+            for (const Move& move : legal) {
+                const bool predicted = next::givesCheck(board, move);
+                MoveBackup backup;
+                board.doMove(move, backup);
+                const bool checked = board.isAttacked(board.sideToMove, KING);
+                ++moves;
+                checks += checked ? 1 : 0;
+                EXPECT_EQ(predicted, checked) << moveToString(move) << " leads to " << board.toFen(1);
+                if (depth > 1 && !testing::Test::HasFailure()) run(board, depth - 1);
+                board.undoMove(backup);
+            }
+        }
+    };
+    for (const char* fen : fens) {
+        Board board;
+        board.loadFromFen(fen);
+        Walk walk;
+        walk.run(board, 3);
+        EXPECT_GT(walk.checks, 0) << fen;
+        if (testing::Test::HasFailure()) break;
     }
 }
 
