@@ -15,9 +15,14 @@ constexpr int32_t LOSING_MARK = -1;
 // Swaps the first highest-scored move of [from, end) to from and returns it: one step of the
 // selection that both scored stages hand out their moves by.
 inline Move bringBestForward(MoveList& list, uint64_t from, uint64_t end) {
+    // Without a branch: which move is higher is a coin toss the processor mispredicts.
     uint64_t best = from;
+    int32_t bestScore = list.moves[from].score;
     for (uint64_t i = from + 1; i < end; ++i) {
-        if (list.moves[i].score > list.moves[best].score) best = i;
+        const int32_t score = list.moves[i].score;
+        const bool higher = score > bestScore;
+        best = higher ? i : best;
+        bestScore = higher ? score : bestScore;
     }
     const Move m = list.moves[best];
     list.moves[best] = list.moves[from];
