@@ -103,7 +103,6 @@ TEST(NextCheck, GivesCheckAgreesWithTheMoveMade) {
     tarnwick_test::initBoardKeys();
     struct Walk {
         int checks = 0;
-        int moves = 0;
         void run(Board& board, int depth) {
             const LegalMoves legal(board);
             for (const Move& move : legal) {
@@ -111,7 +110,6 @@ TEST(NextCheck, GivesCheckAgreesWithTheMoveMade) {
                 MoveBackup backup;
                 board.doMove(move, backup);
                 const bool checked = board.isAttacked(board.sideToMove, KING);
-                ++moves;
                 checks += checked ? 1 : 0;
                 EXPECT_EQ(predicted, checked) << moveToString(move) << " leads to " << board.toFen(1);
                 if (depth > 1 && !testing::Test::HasFailure()) run(board, depth - 1);
