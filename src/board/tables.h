@@ -112,7 +112,6 @@ inline constexpr std::array<Bitboard, 64> diagonalMask = tables_detail::perSquar
 inline constexpr std::array<Bitboard, 64> antiDiagonalMask = tables_detail::perSquare(
     [](int f, int r, int) { return tables_detail::ray(f, r, -1, 1) | tables_detail::ray(f, r, 1, -1); });
 
-// Both diagonals, the file and the rank through the square, the square excluded.
 // Capture squares of a pawn: the diagonal part of its move table.
 inline constexpr std::array<std::array<Bitboard, 64>, 2> pawnCaptures = [] {
     std::array<std::array<Bitboard, 64>, 2> out{};
@@ -122,7 +121,8 @@ inline constexpr std::array<std::array<Bitboard, 64>, 2> pawnCaptures = [] {
     return out;
 }();
 
-// The two diagonals through the square, and its file and rank, the square excluded.
+// The lines through the square, the square excluded: both diagonals; the file and the rank;
+// all four, a queen's.
 inline constexpr std::array<Bitboard, 64> diagonalLines = [] {
     std::array<Bitboard, 64> out{};
     for (int s = 0; s < 64; ++s) out[s] = diagonalMask[s] | antiDiagonalMask[s];
