@@ -1,23 +1,45 @@
 #include "next/search/strength.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 
 namespace next {
 
-// Calibrated in matches against another engine's own strength limit at the same Elo (10 s +
-// 0.1 s, 36 to 72 games per level): a first mapping of 50 nodes at 1000 growing by e every 250
-// Elo scored under 20% at every level, the other engine's levels growing apart faster; with e
-// every 121 Elo from 39 nodes (about 700 nodes at 1350, 5500 at 1600, 150000 at 2000) the
-// levels scored 39% to 53%.
+namespace {
+
+struct Level {
+    int32_t elo;
+    double nodes;
+};
+
+// Each inner level scored 35% to 65% over 100 games or more against Stockfish 15.1's own limit
+// at the same UCI_Elo (10 s + 0.1 s, see the README); the ends continue the slopes next to
+// them. Between levels the nodes grow geometrically. 1500 searches four lines with a spread,
+// 2000 and up one line: where the spread is gone, extra lines only cost nodes.
+constexpr std::array<Level, 5> LEVELS = {{
+    {MIN_ELO, 190.0},
+    {1500, 1500.0},
+    {2000, 12000.0},
+    {2500, 500000.0},
+    {FULL_STRENGTH_ELO, 20800000.0},
+}};
+
+}  // namespace
+
 uint64_t nodesForElo(int32_t elo) {
-    const double nodes = 39.0 * std::exp((std::clamp(elo, MIN_ELO, FULL_STRENGTH_ELO) - MIN_ELO) / 121.0);
-    return static_cast<uint64_t>(nodes);
+    elo = std::clamp(elo, MIN_ELO, FULL_STRENGTH_ELO);
+    size_t upper = 1;
+    while (upper + 1 < LEVELS.size() && elo > LEVELS[upper].elo) ++upper;
+    const Level& lo = LEVELS[upper - 1];
+    const Level& hi = LEVELS[upper];
+    const double share = static_cast<double>(elo - lo.elo) / (hi.elo - lo.elo);
+    return static_cast<uint64_t>(lo.nodes * std::pow(hi.nodes / lo.nodes, share));
 }
 
-// At most 80 cp (up to 1520), 66 at 1600, none from 2000 up: the full engine stands not far
-// above 2000 on the same scale, and a spread beyond 80 cp made the lower levels too weak.
+// At most 80 cp (up to 1520), 66 at 1600, none from 2000 up: a spread beyond 80 cp made the
+// lower levels too weak, and from 2000 up the nodes alone set the level.
 int32_t spreadForElo(int32_t elo) {
     constexpr int32_t NO_SPREAD_FROM = 2000;
     constexpr int32_t ELO_PER_CP = 6;
@@ -37,7 +59,7 @@ void StrengthLimit::limit(SearchLimits& limits, int32_t& multiPV) const {
     // Less search, and several lines to choose from with a controlled error.
     const uint64_t cap = nodesForElo(elo);
     limits.nodes = limits.nodes == 0 ? cap : std::min(limits.nodes, cap);
-    multiPV = std::max(multiPV, WEAKENED_LINES);
+    if (spreadForElo(elo) > 0) multiPV = std::max(multiPV, WEAKENED_LINES);
 }
 
 size_t StrengthLimit::chooseLine(const std::vector<RootMove>& rootMoves, size_t lines) {

@@ -15,8 +15,8 @@ namespace next {
 constexpr int32_t MIN_ELO = 1000;
 constexpr int32_t FULL_STRENGTH_ELO = 3000;
 
-// Nodes a search may spend at a strength below the full one: grows by a factor e every 121
-// Elo from 39 nodes at 1000.
+// Nodes a search may spend at a strength below the full one: interpolated geometrically
+// between levels calibrated in matches, and growing with the Elo.
 uint64_t nodesForElo(int32_t elo);
 // Spread in centipawns within which a weakened engine may prefer a worse line.
 int32_t spreadForElo(int32_t elo);
@@ -29,7 +29,8 @@ public:
     // strength).
     void begin(int32_t elo);
     bool weakened() const { return elo < FULL_STRENGTH_ELO; }
-    // A weakened search's node cap and its number of lines (at least WEAKENED_LINES).
+    // A weakened search's node cap and its number of lines (at least WEAKENED_LINES while
+    // there is a spread to choose within).
     void limit(SearchLimits& limits, int32_t& multiPV) const;
     // The index of the root move to play among the first `lines` (sorted best first): the best
     // at full strength, else the best after each line's random bonus.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "next/search/strength.h"
@@ -56,9 +57,30 @@ TEST(NextStrength, AWeakenedSearchIsCappedAndPlaysOnlyCloseLines) {
     std::set<size_t> played;
     for (int i = 0; i < 400; ++i) played.insert(strength.chooseLine(moves, moves.size()));
     EXPECT_EQ(played, (std::set<size_t>{0, 1}));
-    // From 2000 up there is no spread: the best line is played.
+    // From 2000 up there is no spread: one line is searched and the best is played.
     strength.begin(2100);
+    next::SearchLimits limits;
+    int32_t multiPV = 1;
+    strength.limit(limits, multiPV);
+    EXPECT_EQ(multiPV, 1);
+    EXPECT_EQ(limits.nodes, next::nodesForElo(2100));
     for (int i = 0; i < 50; ++i) EXPECT_EQ(strength.chooseLine(moves, moves.size()), 0u);
+}
+
+TEST(NextStrength, NodesGrowWithTheEloThroughTheCalibratedLevels) {
+    // The calibrated levels are met (up to rounding down), no Elo gets fewer nodes than the one
+    // below it and every ten Elo more, and Elo outside the range is clamped to its ends.
+    for (const auto& [elo, nodes] : std::vector<std::pair<int32_t, uint64_t>>{{1500, 1500}, {2000, 12000}, {2500, 500000}}) {
+        EXPECT_NEAR(static_cast<double>(next::nodesForElo(elo)), static_cast<double>(nodes), 1.0) << elo;
+    }
+    for (int32_t elo = next::MIN_ELO; elo < next::FULL_STRENGTH_ELO; ++elo) {
+        ASSERT_LE(next::nodesForElo(elo), next::nodesForElo(elo + 1)) << elo;
+        if (elo + 10 <= next::FULL_STRENGTH_ELO) {
+            ASSERT_LT(next::nodesForElo(elo), next::nodesForElo(elo + 10)) << elo;
+        }
+    }
+    EXPECT_EQ(next::nodesForElo(-5), next::nodesForElo(next::MIN_ELO));
+    EXPECT_EQ(next::nodesForElo(99999), next::nodesForElo(next::FULL_STRENGTH_ELO));
 }
 
 }  // namespace
