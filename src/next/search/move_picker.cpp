@@ -196,7 +196,8 @@ bool MovePicker::next(PickedMove& out) {
             }
             case STAGE_QUIET:
                 if (current < quietEnd) {
-                    const Move m = bringBestForward(list, current++, quietEnd);
+                    const Move m = orderQuiets ? bringBestForward(list, current, quietEnd) : list.moves[current];
+                    ++current;
                     out = PickedMove{m, MoveCategory::QUIET, m.score};
                     return true;
                 }

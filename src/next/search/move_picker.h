@@ -47,6 +47,8 @@ public:
 
     // The next move, or false at the end.
     bool next(PickedMove& out);
+    // The caller will pass over the remaining quiet moves but the checks: they come unsorted.
+    void stopOrderingQuiets() { orderQuiets = false; }
 
 private:
     enum Stage : uint8_t {
@@ -84,6 +86,7 @@ private:
     uint16_t ttPacked;
     bool tableMoveValid = false;
     bool quiets;  // quiet moves are handed out too
+    bool orderQuiets = true;
     Stage stage = STAGE_TABLE;
     uint64_t current = 0;     // next unsorted entry of the stage
     uint64_t noisyEnd = 0;    // the noisy moves are [0, noisyEnd)

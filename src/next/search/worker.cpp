@@ -461,8 +461,10 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
         if (bestScore > -MATE_BOUND && hasNonPawnMaterial(board, side)) {
             const int32_t lmrDepth = std::max(0, depth - 1 - REDUCTIONS.at(depth, static_cast<size_t>(moveCount + 1)));
             // Late quiet moves of a shallow node are almost never better than those before.
-            if (depth <= param::LmpDepth && moveCount >= (param::LmpBase + depth * depth) / (improving ? 1 : 2)) {
+            if (!skipQuiets && depth <= param::LmpDepth &&
+                moveCount >= (param::LmpBase + depth * depth) / (improving ? 1 : 2)) {
                 skipQuiets = true;
+                picker.stopOrderingQuiets();
             }
             if (quiet && !checks) {
                 if (skipQuiets) continue;
