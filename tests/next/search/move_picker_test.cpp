@@ -1,7 +1,7 @@
 // The staged move picker hands out every generated move exactly once, whatever the table
 // move, killers and counter move are (legal here, illegal here, absent), in check or not, with
-// the quiet moves' ordering stopped part way, and in the capture search; and the table-move check accepts exactly the moves the generator
-// writes.
+// the quiet moves' ordering stopped part way, and in the capture search; and the table-move
+// check accepts exactly the moves the generator writes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,13 +148,13 @@ TEST(NextMovePicker, EveryMoveExactlyOnceInEveryStageCombination) {
             // Once the search passes over the quiet moves, the rest come unsorted, but all of
             // them, whenever that happens.
             MovePicker unordered(board, *list, tt, k1, k2, counter, *history, nullptr, nullptr);
-            Picked partly;
+            std::vector<uint16_t> partly;
             PickedMove p;
             for (size_t n = 0; unordered.next(p); ++n) {
-                partly.moves.push_back(next::encodeTableMove(p.move));
+                partly.push_back(next::encodeTableMove(p.move));
                 if (n == t % 12) unordered.stopOrderingQuiets();
             }
-            ASSERT_EQ(sorted(partly.moves), all) << fen << " table move " << tt << " unordered after " << t % 12;
+            ASSERT_EQ(sorted(partly), all) << fen << " table move " << tt << " unordered after " << t % 12;
 
             MovePicker quiescence(board, *list, tt);
             const Picked gotCaptures = drain(quiescence);
