@@ -134,6 +134,28 @@ class TrainerMatchesEngine(unittest.TestCase):
         with self.assertRaises(SystemExit):  # the other way round there is nothing to tile
             train.init_net(train.Net(HIDDEN, 0), self.nets[4][0])
 
+    def test_a_narrower_net_starts_a_wider_one_that_evaluates_alike(self):
+        # The new units have input weights but no output weight, so every position keeps the
+        # evaluation the start gives at its own width; from a plain net to a bucketed wider one
+        # both changes at once.
+        recs = np.array([nnue.record_from_fen(f) for f in FENS], dtype=nnue.RECORD_DTYPE)
+        checkpoint = os.path.join(self.dir.name, "narrow")
+        for buckets, wider_buckets in ((0, 0), (4, 4), (0, 4)):
+            path, float_net, _ = self.nets[buckets]
+            train.save(float_net, checkpoint, argparse.Namespace(), 0)
+            for start in (path, checkpoint + ".pt"):
+                with self.subTest(king_buckets=buckets, to=wider_buckets, start=os.path.basename(start)):
+                    same = train.Net(HIDDEN, wider_buckets)
+                    train.init_net(same, start)
+                    net = train.Net(HIDDEN + 64, wider_buckets)
+                    self.assertIn(f"widened from {HIDDEN} to {HIDDEN + 64}", train.init_net(net, start))
+                    wide = net.quantised()
+                    self.assertTrue(np.any(wide.ft_weight[:, HIDDEN:] != 0), "the new units should have inputs")
+                    self.assertTrue(np.array_equal(nnue.forward_quantised(wide, recs),
+                                                   nnue.forward_quantised(same.quantised(), recs)))
+        with self.assertRaises(SystemExit):  # a wider start has no place in a narrower net
+            train.init_net(train.Net(HIDDEN // 2, 0), self.net_path)
+
     @unittest.skipUnless(PROBE, "NNUE_PROBE names the engine's probe")
     def test_engine_refuses_damaged_and_foreign_files(self):
         with open(self.net_path, "rb") as f:

@@ -277,38 +277,50 @@ def tile_plain_rows(weight, king_buckets):
     return weight.repeat(king_buckets, 1)
 
 
+def widen(weights, hidden, wider):
+    """A net's float weights [hidden units] as a net of `wider` units that evaluates alike: the
+    new units get small random input weights and no output weight, so the output is the old
+    net's until training gives them a use. The output row lists the side to move's units, then
+    the other side's, so both halves move apart."""
+    extra = wider - hidden
+    w = dict(weights)
+    ft = w["ft.weight"]
+    w["ft.weight"] = torch.cat([ft, torch.empty(ft.shape[0], extra).normal_(0.0, 0.01)], dim=1)
+    w["ft_bias"] = torch.cat([w["ft_bias"], torch.zeros(extra)])
+    out = w["out_weight"]
+    zeros = torch.zeros(out.shape[0], extra)
+    w["out_weight"] = torch.cat([out[:, :hidden], zeros, out[:, hidden:], zeros], dim=1)
+    return w
+
+
 def init_net(net, path):
-    """Starts from a float checkpoint (.pt) or, failing that, a quantised net; a plain net's
-    weights also start a net with king buckets of the same width (tile_plain_rows)."""
+    """Starts from a float checkpoint (.pt) or, failing that, a quantised net. A plain net's
+    weights also start a net with king buckets (tile_plain_rows), and a narrower net's a wider
+    one (widen); neither start changes what the net says."""
     try:
         state = torch.load(path, map_location="cpu")
     except Exception:
         state = None
-
-    def tiled(hidden, king_buckets):
-        if hidden != net.hidden or (king_buckets != net.king_buckets and king_buckets != 0):
-            sys.exit(f"{path}: hidden {hidden}, king buckets {king_buckets}; this run has {net.hidden}, {net.king_buckets}")
-        return king_buckets != net.king_buckets
-
     if isinstance(state, dict) and "state" in state:
-        weights = dict(state["state"])
-        if tiled(state.get("hidden"), state.get("king_buckets", 0)):
-            weights["ft.weight"] = tile_plain_rows(weights["ft.weight"], net.king_buckets)
-            net.load_state_dict(weights)
-            return f"plain checkpoint, tiled over {net.king_buckets} king buckets"
-        net.load_state_dict(weights)
-        return "checkpoint"
-    try:
-        q = nnue.QuantisedNet.read(path)
-    except (OSError, ValueError) as e:
-        sys.exit(f"{path}: neither a checkpoint nor a net file ({e})")
-    if tiled(q.hidden, q.king_buckets):
-        q = nnue.QuantisedNet(q.hidden, q.ft_bias, np.tile(q.ft_weight, (net.king_buckets, 1)), q.out_weight,
-                              q.out_bias, king_buckets=net.king_buckets)
-        net.load_quantised(q)
-        return f"plain quantised net, tiled over {net.king_buckets} king buckets"
-    net.load_quantised(q)
-    return "quantised net"
+        weights, hidden, king_buckets, what = dict(state["state"]), state.get("hidden"), state.get("king_buckets", 0), "checkpoint"
+    else:
+        try:
+            q = nnue.QuantisedNet.read(path)
+        except (OSError, ValueError) as e:
+            sys.exit(f"{path}: neither a checkpoint nor a net file ({e})")
+        start = Net(q.hidden, q.king_buckets)
+        start.load_quantised(q)
+        weights, hidden, king_buckets, what = start.state_dict(), q.hidden, q.king_buckets, "quantised net"
+    if hidden is None or hidden > net.hidden or (king_buckets != net.king_buckets and king_buckets != 0):
+        sys.exit(f"{path}: hidden {hidden}, king buckets {king_buckets}; this run has {net.hidden}, {net.king_buckets}")
+    if king_buckets != net.king_buckets:
+        weights["ft.weight"] = tile_plain_rows(weights["ft.weight"], net.king_buckets)
+        what = f"plain {what}, tiled over {net.king_buckets} king buckets"
+    if hidden < net.hidden:
+        weights = widen(weights, hidden, net.hidden)
+        what += f", widened from {hidden} to {net.hidden} units"
+    net.load_state_dict(weights)
+    return what
 
 
 def save(net, path, args, epoch):
