@@ -438,6 +438,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
                              : EMPTY_MOVE;
     const ContinuationTable* followUp1 = followUpTable(ply, 1);
     const ContinuationTable* followUp2 = followUpTable(ply, 2);
+    const CheckSquares checkInfo = checkSquares(board);
     MovePicker picker(board, lists[ply], ttMove, stack[ply].killers[0], stack[ply].killers[1], counter, history, followUp1,
                       followUp2);
 
@@ -456,7 +457,7 @@ int32_t Worker::search(int32_t alpha, int32_t beta, int32_t depth, int32_t ply, 
         const bool capture = isCapture(board, move);
         const bool quiet = !capture && !isPromotion(move);
 
-        const bool checks = givesCheck(board, move);
+        const bool checks = givesCheck(board, checkInfo, move);
 
         if (bestScore > -MATE_BOUND && hasNonPawnMaterial(board, side)) {
             const int32_t lmrDepth = std::max(0, depth - 1 - REDUCTIONS.at(depth, static_cast<size_t>(moveCount + 1)));

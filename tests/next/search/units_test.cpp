@@ -86,7 +86,7 @@ TEST(NextSee, ExchangesAreCountedToTheEnd) {
 // Whether a move checks, worked out before it is made, against making it: every legal move of
 // a walk three plies deep from positions with discovered checks from every slider, en passant
 // across the king's rank and diagonal, checking promotions and under-promotions, and castling
-// whose rook checks.
+// whose rook checks; and the answer from the squares worked out once a node, the same.
 TEST(NextCheck, GivesCheckAgreesWithTheMoveMade) {
     const char* fens[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -107,6 +107,8 @@ TEST(NextCheck, GivesCheckAgreesWithTheMoveMade) {
             const LegalMoves legal(board);
             for (const Move& move : legal) {
                 const bool predicted = next::givesCheck(board, move);
+                EXPECT_EQ(next::givesCheck(board, next::checkSquares(board), move), predicted)
+                    << moveToString(move) << " in " << board.toFen(1);
                 MoveBackup backup;
                 board.doMove(move, backup);
                 const bool checked = board.isAttacked(board.sideToMove, KING);
