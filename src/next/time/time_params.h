@@ -14,8 +14,8 @@
     X(TimeMovesToGoMax, 50, 10, 100)                                                                   \
     /* time: a move gets clock / moves (openingMoves before openingPly, movesLeft after) + inc */     \
     X(TimeOpeningPly, 20, 0, 60)                                                                       \
-    X(TimeOpeningMoves, 30, 10, 60)                                                                    \
-    X(TimeMovesLeft, 25, 10, 60)                                                                       \
+    X(TimeOpeningMoves, 25, 10, 60)                                                                    \
+    X(TimeMovesLeft, 20, 10, 60)                                                                       \
     /* time: hard limit min(hardShares * share, clock / hardClockDivisor), at most hardCapPercent */   \
     X(TimeHardShares, 5, 2, 10)                                                                        \
     X(TimeHardClockDivisor, 3, 2, 8)                                                                   \
