@@ -84,10 +84,10 @@ CheckSquares checkSquares(const Board& board) {
     const Bitboard own = board.colorPieces[side];
     // A slider on the king's line, seen from both ends: the squares both reach hold one man
     // only when exactly one stands between them.
-    for (Bitboard s = board.getBishopAttacks(king, 0) & (board.pieces[makePiece[side][BISHOP]] | queens); s; s &= s - 1) {
+    for (Bitboard s = diagonalLines[king] & (board.pieces[makePiece[side][BISHOP]] | queens); s; s &= s - 1) {
         out.discoverers |= diagonal & board.getBishopAttacks(bitScanForward(s), occupied) & own;
     }
-    for (Bitboard s = board.getRookAttacks(king, 0) & (board.pieces[makePiece[side][ROOK]] | queens); s; s &= s - 1) {
+    for (Bitboard s = straightLines[king] & (board.pieces[makePiece[side][ROOK]] | queens); s; s &= s - 1) {
         out.discoverers |= straight & board.getRookAttacks(bitScanForward(s), occupied) & own;
     }
     return out;

@@ -280,8 +280,8 @@ def tile_plain_rows(weight, king_buckets):
 def widen(weights, hidden, wider):
     """A net's float weights [hidden units] as a net of `wider` units that evaluates alike: the
     new units get small random input weights and no output weight, so the output is the old
-    net's until training gives them a use. The output row lists the side to move's units, then
-    the other side's, so both halves move apart."""
+    net's until training gives them a use. The output row holds the side to move's units, then
+    the other side's, so each half gets its own new units."""
     extra = wider - hidden
     w = dict(weights)
     ft = w["ft.weight"]
