@@ -226,7 +226,11 @@ TEST_F(Datagen, WrapperRunsFilesUnderParallelWithNewSeedsEachTime) {
     std::ifstream ledger(out + "/seeds.log");
     std::string line;
     std::vector<std::string> seeds;
-    while (std::getline(ledger, line)) seeds.push_back(line.substr(0, line.find(' ')));
+    while (std::getline(ledger, line)) {
+        seeds.push_back(line.substr(0, line.find(' ')));
+        // Each claim names every setting that shapes its file's bytes, the table size among them.
+        EXPECT_NE(line.find(" nodes 256 soft-nodes 0 random-plies 8 hash 4 format "), std::string::npos) << line;
+    }
     EXPECT_EQ(seeds, (std::vector<std::string>{"1", "2", "3", "4", "5", "10"}));
 
     EXPECT_EQ(run(wrapper + "0 " + options), 2);
