@@ -74,6 +74,11 @@ class Spsa(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(self.state(split), self.state(whole))
         self.assertEqual(len(self.state(whole)["history"]), 12)
+        # Its step schedule is the run's length: going on with another is refused, the state kept.
+        longer = self.spsa(split, "--iterations", "20")
+        self.assertNotEqual(longer.returncode, 0)
+        self.assertIn("is a run of --iterations 12, not 20", longer.stderr)
+        self.assertEqual(self.state(split), self.state(whole))
         # Each iteration plays one pair, both colours of an opening of its own.
         with open(self.log) as f:
             calls = f.read().splitlines()
