@@ -134,6 +134,28 @@ class TrainerMatchesEngine(unittest.TestCase):
         with self.assertRaises(SystemExit):  # the other way round there is nothing to tile
             train.init_net(train.Net(HIDDEN, 0), self.nets[4][0])
 
+    def test_a_bucketed_net_starts_one_with_finer_buckets_that_evaluates_alike(self):
+        # Kings on every kind of square of both layouts (the back rank's corners and centre, the
+        # second and third ranks, further up), either side to move and mirrored.
+        fens = FENS + ["2kr4/ppp5/8/8/8/8/PPP5/1K1R4 w - - 0 1", "4rk2/5ppp/8/8/8/8/5PPP/4R1K1 b - - 0 1",
+                       "8/2k5/8/8/8/3K4/8/R7 w - - 0 1", "8/8/8/4k3/8/8/5K2/7r b - - 0 1",
+                       "r6k/8/8/8/1K6/8/8/8 w - - 0 1"]
+        recs = np.array([nnue.record_from_fen(f) for f in fens], dtype=nnue.RECORD_DTYPE)
+        path, float_net, qnet = self.nets[4]
+        checkpoint = os.path.join(self.dir.name, "four")
+        train.save(float_net, checkpoint, argparse.Namespace(), 0)
+        for start in (path, checkpoint + ".pt"):
+            with self.subTest(start=os.path.basename(start)):
+                net = train.Net(HIDDEN, 8)
+                self.assertIn("split into 8", train.init_net(net, start))
+                self.assertTrue(np.array_equal(nnue.forward_quantised(net.quantised(), recs),
+                                               nnue.forward_quantised(qnet, recs)))
+        # Eight buckets do not fold into four: a start that would change the net is refused.
+        eight = os.path.join(self.dir.name, "eight")
+        train.save(net, eight, argparse.Namespace(), 0)
+        with self.assertRaises(SystemExit):
+            train.init_net(train.Net(HIDDEN, 4), eight + ".pt")
+
     def test_a_narrower_net_starts_a_wider_one_that_evaluates_alike(self):
         # The new units have input weights but no output weight, so every position keeps the
         # evaluation the start gives at its own width; from a plain net to a bucketed wider one

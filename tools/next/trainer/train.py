@@ -277,6 +277,19 @@ def tile_plain_rows(weight, king_buckets):
     return weight.repeat(king_buckets, 1)
 
 
+def refine_buckets(weight, from_buckets, to_buckets):
+    """A bucketed net's first-layer rows as a net with finer king buckets: each new bucket takes
+    the rows of the old bucket that holds all its squares, so the new net evaluates as the old
+    one did. None when the new layout does not split the old one's buckets (from 8 to 4)."""
+    old, new = nnue.king_bucket_table(from_buckets), nnue.king_bucket_table(to_buckets)
+    parent = {}
+    for sq in range(64):
+        if parent.setdefault(int(new[sq]), int(old[sq])) != int(old[sq]):
+            return None
+    rows = weight.view(from_buckets, nnue.INPUTS, -1)
+    return torch.cat([rows[parent[b]] for b in range(to_buckets)]).contiguous()
+
+
 def widen(weights, hidden, wider):
     """A net's float weights [hidden units] as a net of `wider` units that evaluates alike: the
     new units get small random input weights and no output weight, so the output is the old
@@ -295,8 +308,9 @@ def widen(weights, hidden, wider):
 
 def init_net(net, path):
     """Starts from a float checkpoint (.pt) or, failing that, a quantised net. A plain net's
-    weights also start a net with king buckets (tile_plain_rows), and a narrower net's a wider
-    one (widen); neither start changes what the net says."""
+    weights also start a net with king buckets (tile_plain_rows), a bucketed net's one with finer
+    buckets (refine_buckets), and a narrower net's a wider one (widen); no start changes what
+    the net says."""
     try:
         state = torch.load(path, map_location="cpu")
     except Exception:
@@ -311,11 +325,18 @@ def init_net(net, path):
         start = Net(q.hidden, q.king_buckets)
         start.load_quantised(q)
         weights, hidden, king_buckets, what = start.state_dict(), q.hidden, q.king_buckets, "quantised net"
-    if hidden is None or hidden > net.hidden or (king_buckets != net.king_buckets and king_buckets != 0):
-        sys.exit(f"{path}: hidden {hidden}, king buckets {king_buckets}; this run has {net.hidden}, {net.king_buckets}")
-    if king_buckets != net.king_buckets:
+    refused = f"{path}: hidden {hidden}, king buckets {king_buckets}; this run has {net.hidden}, {net.king_buckets}"
+    if hidden is None or hidden > net.hidden or (king_buckets != 0 and net.king_buckets == 0):
+        sys.exit(refused)
+    if king_buckets == 0 and net.king_buckets != 0:
         weights["ft.weight"] = tile_plain_rows(weights["ft.weight"], net.king_buckets)
         what = f"plain {what}, tiled over {net.king_buckets} king buckets"
+    elif king_buckets != net.king_buckets:
+        refined = refine_buckets(weights["ft.weight"], king_buckets, net.king_buckets)
+        if refined is None:
+            sys.exit(refused)
+        weights["ft.weight"] = refined
+        what = f"{what} of {king_buckets} king buckets, split into {net.king_buckets}"
     if hidden < net.hidden:
         weights = widen(weights, hidden, net.hidden)
         what += f", widened from {hidden} to {net.hidden} units"
