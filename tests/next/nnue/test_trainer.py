@@ -155,6 +155,13 @@ class TrainerMatchesEngine(unittest.TestCase):
         train.save(net, eight, argparse.Namespace(), 0)
         with self.assertRaises(SystemExit):
             train.init_net(train.Net(HIDDEN, 4), eight + ".pt")
+        # A checkpoint naming a bucket count no layout has is refused, not read.
+        import torch
+        state = torch.load(eight + ".pt")
+        state["king_buckets"] = 5
+        torch.save(state, eight + "-odd.pt")
+        with self.assertRaises(SystemExit):
+            train.init_net(train.Net(HIDDEN, 8), eight + "-odd.pt")
 
     def test_a_narrower_net_starts_a_wider_one_that_evaluates_alike(self):
         # The new units have input weights but no output weight, so every position keeps the

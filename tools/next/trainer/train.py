@@ -326,7 +326,8 @@ def init_net(net, path):
         start.load_quantised(q)
         weights, hidden, king_buckets, what = start.state_dict(), q.hidden, q.king_buckets, "quantised net"
     refused = f"{path}: hidden {hidden}, king buckets {king_buckets}; this run has {net.hidden}, {net.king_buckets}"
-    if hidden is None or hidden > net.hidden or (king_buckets != 0 and net.king_buckets == 0):
+    if (hidden is None or hidden > net.hidden or king_buckets not in (0, *nnue.KING_BUCKET_LAYOUTS)
+            or (king_buckets != 0 and net.king_buckets == 0)):
         sys.exit(refused)
     if king_buckets == 0 and net.king_buckets != 0:
         weights["ft.weight"] = tile_plain_rows(weights["ft.weight"], net.king_buckets)
