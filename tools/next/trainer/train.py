@@ -270,23 +270,19 @@ def fit_k(data, limit):
     return k, error(k), len(s)
 
 
-def tile_plain_rows(weight, king_buckets):
-    """A plain net's first-layer rows [768, H] repeated for every king bucket: the bucketed net
-    then evaluates as the plain one does (exactly with the king on files a-d, and as the plain
-    net sees the mirrored board with it on e-h), a start that little data can refine."""
-    return weight.repeat(king_buckets, 1)
-
-
 def refine_buckets(weight, from_buckets, to_buckets):
-    """A bucketed net's first-layer rows as a net with finer king buckets: each new bucket takes
-    the rows of the old bucket that holds all its squares, so the new net evaluates as the old
-    one did. None when the new layout does not split the old one's buckets (from 8 to 4)."""
+    """A net's first-layer rows as a net with finer king buckets: each new bucket takes the rows
+    of the old bucket that holds all its squares, so the new net evaluates as the old one did. A
+    plain net is one bucket holding every square, so its rows go into every bucket (exactly the
+    plain net's evaluation with the king on files a-d, and as the plain net sees the mirrored
+    board with it on e-h): a start that little data can refine. None when the new layout does
+    not split the old one's buckets (from 8 to 4)."""
     old, new = nnue.king_bucket_table(from_buckets), nnue.king_bucket_table(to_buckets)
     parent = {}
     for sq in range(64):
         if parent.setdefault(int(new[sq]), int(old[sq])) != int(old[sq]):
             return None
-    rows = weight.view(from_buckets, nnue.INPUTS, -1)
+    rows = weight.view(max(1, from_buckets), nnue.INPUTS, -1)
     return torch.cat([rows[parent[b]] for b in range(to_buckets)]).contiguous()
 
 
@@ -308,9 +304,9 @@ def widen(weights, hidden, wider):
 
 def init_net(net, path):
     """Starts from a float checkpoint (.pt) or, failing that, a quantised net. A plain net's
-    weights also start a net with king buckets (tile_plain_rows), a bucketed net's one with finer
-    buckets (refine_buckets), and a narrower net's a wider one (widen); no start changes what
-    the net says."""
+    weights also start a net with king buckets, a bucketed net's one with finer buckets (both
+    refine_buckets), and a narrower net's a wider one (widen); no start changes what the net
+    says."""
     try:
         state = torch.load(path, map_location="cpu")
     except Exception:
@@ -329,15 +325,13 @@ def init_net(net, path):
     if (hidden is None or hidden > net.hidden or king_buckets not in (0, *nnue.KING_BUCKET_LAYOUTS)
             or (king_buckets != 0 and net.king_buckets == 0)):
         sys.exit(refused)
-    if king_buckets == 0 and net.king_buckets != 0:
-        weights["ft.weight"] = tile_plain_rows(weights["ft.weight"], net.king_buckets)
-        what = f"plain {what}, tiled over {net.king_buckets} king buckets"
-    elif king_buckets != net.king_buckets:
+    if king_buckets != net.king_buckets:
         refined = refine_buckets(weights["ft.weight"], king_buckets, net.king_buckets)
         if refined is None:
             sys.exit(refused)
         weights["ft.weight"] = refined
-        what = f"{what} of {king_buckets} king buckets, split into {net.king_buckets}"
+        what = (f"plain {what}, tiled over {net.king_buckets} king buckets" if king_buckets == 0
+                else f"{what} of {king_buckets} king buckets, split into {net.king_buckets}")
     if hidden < net.hidden:
         weights = widen(weights, hidden, net.hidden)
         what += f", widened from {hidden} to {net.hidden} units"
